@@ -1,0 +1,12 @@
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr xscrnsaver)
+pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
+pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
+pkg_check_modules(POSTPROC REQUIRED IMPORTED_TARGET libpostproc)
+pkg_check_modules(MPEG2 REQUIRED IMPORTED_TARGET libmpeg2)
+pkg_check_modules(MAD REQUIRED IMPORTED_TARGET mad)
+pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
+find_library(A52_LIBRARY a52 REQUIRED)

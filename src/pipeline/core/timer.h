@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+
+#include "pipeline/core/stream_time.h"
+#include "platform/ticker.h"
+
+namespace ombrix {
+
+/// The presentation clock. It advances by ticks alone and is slaved to the stream's program clock
+/// reference (PCR), which it trails by the delay. Any thread may use it; its lock is an inner one.
+class Timer {
+public:
+    /// Selects a clock whose owner calls tick(), and so decides how time passes.
+    struct Manual {};
+
+    /// A clock on the system's ticks, calibrated when this returns. Throws when none arrive.
+    explicit Timer(int delayMs);
+    Timer(int delayMs, Manual);
+    ~Timer();
+
+    /// One tick, which was due at that monotonic time. The first ones measure the period.
+    void tick(std::chrono::nanoseconds due);
+
+    StreamTime now() const;
+
+    /// The PCR that a live stream should be sending now; none until the first PCR.
+    std::optional<StreamTime> expected_pcr() const;
+
+    /// Waits until the clock has advanced by more than `aheadMs`.
+    /// Returns false when a reset or a stop ended the wait first.
+    bool wait_until(int aheadMs, const std::stop_token& stop);
+
+    /// The first PCR sets the clock. Later ones trim its speed or, in file mode, hold the caller
+    /// back while it is more than two delays ahead; a stop ends that wait.
+    void sync_pcr(StreamTime pcr, const std::stop_token& stop);
+
+    void set_file_mode(bool isFile);
+
+    /// Forgets the stream, so that the next PCR is a first one, and ends every wait.
+    void reset();
+
+private:
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+
+    void calibrate(std::chrono::nanoseconds due);
+    void trim(StreamTime pcr);
+    bool wait(std::unique_lock<std::mutex>& lock, int aheadMs, const std::stop_token& stop);
+
+    const int delay;
+
+    mutable std::mutex mutex;
+    std::condition_variable_any wakeUp;
+    double clock = 0;                 // ms since the last reset
+    double step = 0;                  // ms per tick, as trimmed
+    double nominal_step = 0;          // ms per tick, as measured; 0 while calibrating
+    double wake_at = kNever;          // the earliest value of `clock` that somebody waits for
+    StreamTime offset = 0;            // stream time = offset + clock
+    std::optional<double> last_sync;  // `clock` at the last PCR
+    bool file_mode = false;
+    unsigned resets = 0;
+    int calibrationTicks = 0;
+    std::chrono::nanoseconds calibrationStart{};
+
+    std::optional<platform::Ticker> ticker;  // last, so that it ends before what it uses
+};
+
+}  // namespace ombrix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace ombrix::platform {
+
+/// Owns one of the system's descriptors.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept;
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    ~Descriptor() { close(); }
+
+    explicit operator bool() const { return fd >= 0; }
+    int get() const { return fd; }
+
+    /// False when the system reports that written data did not reach the file.
+    bool close();
+
+private:
+    int fd;
+};
+
+/// The longest name of a file in a directory, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+/// Creates a file for writing. When it fails errno says why: EEXIST if the name is taken.
+Descriptor createNewFile(const std::string& path);
+
+/// Hands all the bytes to the system, so that they outlive the process.
+bool writeAll(const Descriptor& file, std::span<const std::uint8_t> bytes);
+
+}  // namespace ombrix::platform

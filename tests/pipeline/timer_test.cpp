@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "platform/ticker.h"
+#include "support/manual_clock.h"
+#include "support/waiting.h"
+
+namespace ombrix::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Lets time pass until `waiter` returns, and tells how much it took.
+int advanceUntilDone(ManualClock& clock, auto waiter) {
+    auto done = std::async(std::launch::async, waiter);
+    int passedMs = 0;
+    for (; done.wait_for(50us) != std::future_status::ready; ++passedMs) clock.advance(1);
+    return passedMs;
+}
+
+TEST(Ticker, MakesUpForHeldUpTicksOnTheSameDeadlines) {
+    std::vector<std::chrono::nanoseconds> dues;
+    std::atomic<int> count = 0;
+    {
+        const platform::Ticker ticker(1ms, [&](std::chrono::nanoseconds due) {
+            EXPECT_GE(std::chrono::steady_clock::now().time_since_epoch(), due);
+            dues.push_back(due);
+            if (++count == 5) std::this_thread::sleep_for(30ms);
+        });
+        ASSERT_TRUE(eventually([&] { return count > 50; }));
+    }
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(dues[i] - dues[0], i * 1ms);
+}
+
+TEST(Timer, CalibratesItsStepFromThePeriodOfTheTicks) {
+    for (const std::chrono::microseconds period : {977us, 1000us, 10000us}) {
+        Timer timer(700, Timer::Manual{});
+        std::chrono::microseconds due = 123456us;
+        while (timer.now() == 0) timer.tick(due += period);
+        for (int i = 1; i < 100000; ++i) timer.tick(due += period);
+        EXPECT_EQ(timer.now(), period.count() * 100);
+    }
+}
+
+TEST(Timer, TheFirstPcrAfterAResetSetsTheClockOneDelayBehind) {
+    ManualClock clock(700);
+    for (const StreamTime pcr : {10000u, 700u, 100u, 0xFFFFFFF0u}) {
+        clock.advance(5000);
+        EXPECT_FALSE(clock.expected_pcr());
+        clock.sync_pcr(pcr, {});
+        clock.advance(40);
+        EXPECT_EQ(msAfter(clock.now(), pcr), -660);
+        EXPECT_EQ(clock.expected_pcr(), pcr + 40);
+        clock.reset();
+    }
+}
+
+TEST(Timer, TrimsItsSpeedWithinTheLimit) {
+    struct Case {
+        int intervalMs, errorMs, advanceIn1000Ticks;
+    };
+    for (const Case c :
+         {Case{40, 20, 1050}, {40, -20, 950}, {40, 100, 1200}, {40, -900, 800}, {4, 20, 1000}}) {
+        // The clock is still negative when the second PCR comes.
+        ManualClock clock(700);
+        clock.sync_pcr(100, {});
+        clock.advance(c.intervalMs);
+        clock.sync_pcr(100 + c.intervalMs + c.errorMs, {});
+        const StreamTime before = clock.now();
+        clock.advance(1000);
+        EXPECT_EQ(msAfter(clock.now(), before), c.advanceIn1000Ticks) << c.errorMs;
+    }
+}
+
+TEST(Timer, RecoversFromASecondOfExtraLatency) {
+    ManualClock clock(700);
+    int nowMs = 0;
+    for (int sentMs = 0; sentMs < 120000; sentMs += 40) {
+        const int latencyMs = sentMs >= 5000 && sentMs < 6000 ? 200 : 0;
+        const int waitMs = std::max(sentMs + latencyMs - nowMs, 0);
+        clock.advance(waitMs);
+        nowMs += waitMs;
+        clock.sync_pcr(50000 + sentMs, {});
+        if (sentMs > 10000) {
+            ASSERT_NEAR(msAfter(clock.now(), 50000 + sentMs), -700, 1);
+        }
+    }
+}
+
+TEST(Timer, HoldsBackAFileReaderThatIsTwoDelaysAhead) {
+    ManualClock clock(700);
+    clock.set_file_mode(true);
+    clock.sync_pcr(100, {});
+    clock.sync_pcr(800, {});  // would never return if it waited: no time passes
+    EXPECT_GE(advanceUntilDone(clock, [&] { clock.sync_pcr(900, {}); }), 800);
+
+    std::jthread stopped([&](std::stop_token stop) { clock.sync_pcr(90000, stop); });
+}
+
+TEST(Timer, AWaitEndsAtItsTimeOrByAResetOrAStop) {
+    ManualClock clock;
+    std::jthread abandoned([&](std::stop_token stop) { EXPECT_FALSE(clock.wait_until(5, stop)); });
+    abandoned = {};
+    clock.advance(10);
+    EXPECT_GT(advanceUntilDone(clock, [&] { EXPECT_TRUE(clock.wait_until(100, {})); }), 100);
+
+    auto reached = std::async(std::launch::async, [&] { return clock.wait_until(100, {}); });
+    while (reached.wait_for(1ms) != std::future_status::ready) clock.reset();
+    EXPECT_FALSE(reached.get());
+}
+
+}  // namespace
+}  // namespace ombrix::test
