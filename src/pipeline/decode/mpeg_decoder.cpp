@@ -1,0 +1,196 @@
+#include "pipeline/decode/mpeg_decoder.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <utility>
+
+extern "C" {
+#include <mpeg2.h>
+}
+
+#include "pipeline/core/handle.h"
+#include "pipeline/core/log.h"
+#include "pipeline/decode/picture_feed.h"
+
+namespace ombrix {
+namespace {
+
+using ByteView = std::span<const std::uint8_t>;
+
+// ISO/IEC 13818-2, 6.2.2.1
+constexpr std::array<std::uint8_t, 4> kSequenceHeaderCode = {0, 0, 1, 0xB3};
+constexpr std::array<std::uint8_t, 4> kSequenceEndCode = {0, 0, 1, 0xB7};
+constexpr std::size_t kAspectByte = 7;
+constexpr double kFramePeriodsPerMs = 27000;
+
+/// The offset of the first sequence header from `from` on, or the size when there is none.
+std::size_t findSequenceHeader(ByteView bytes, std::size_t from) {
+    const auto* found = static_cast<const std::uint8_t*>(
+        memmem(bytes.data() + from, bytes.size() - from, kSequenceHeaderCode.data(),
+               kSequenceHeaderCode.size()));
+    return found ? found - bytes.data() : bytes.size();
+}
+
+mpeg2dec_t* openLibrary() {
+    const bool hasMmx = SDL_HasMMX();
+    if (hasMmx) logLine("mpeg_decoder: Detected MMX capable CPU");
+    mpeg2_accel(hasMmx ? MPEG2_ACCEL_X86_MMX : 0);
+    mpeg2dec_t* library = mpeg2_init();
+    if (!library) throw std::bad_alloc();
+    return library;
+}
+
+class MpegCodec {
+public:
+    MpegCodec(PictureFeed& feed, const std::stop_token& stop) : feed(feed), stop(stop) {}
+
+    void decode(const AccessUnit& unit);
+    void finish() { parse(kSequenceEndCode); }
+
+private:
+    void parse(ByteView bytes);
+    bool handle(mpeg2_state_t state);
+    bool beginSequence();
+    bool supplyPicture();
+    void display();
+    void giveBack(const mpeg2_fbuf_t* frame);
+    void giveBackAll();
+
+    PictureFeed& feed;
+    const std::stop_token& stop;
+    const Handle<mpeg2dec_t, mpeg2_close> library{openLibrary()};
+    const mpeg2_info_t& info = *mpeg2_info(library.get());
+
+    /// The pool picture in each of the library's three frame records. Damage can make the library
+    /// forget to report a discard, but a record that it fills anew has given up its old picture.
+    std::map<const mpeg2_fbuf_t*, Picture> held;
+    int aspectCode = 0;  // the library does not pass it on
+    bool showing = false;
+    bool sawIntraPicture = false;
+    bool refusedChroma = false;
+};
+
+void MpegCodec::decode(const AccessUnit& unit) {
+    mpeg2_tag_picture(library.get(), unit.pts, 0);
+    std::size_t parsed = 0;
+    for (std::size_t header = findSequenceHeader(unit.data, 0);
+         header + kAspectByte < unit.data.size(); header = findSequenceHeader(unit.data, parsed)) {
+        // The start code completes the last picture of the sequence before.
+        const std::size_t codeEnd = header + kSequenceHeaderCode.size();
+        parse(unit.data.subspan(parsed, codeEnd - parsed));
+        parsed = codeEnd;
+        aspectCode = unit.data[header + kAspectByte] >> 4;
+    }
+    parse(unit.data.subspan(parsed));
+}
+
+void MpegCodec::parse(ByteView bytes) {
+    auto* begin = const_cast<std::uint8_t*>(bytes.data());  // only read
+    mpeg2_buffer(library.get(), begin, begin + bytes.size());
+    for (mpeg2_state_t state; (state = mpeg2_parse(library.get())) != STATE_BUFFER;) {
+        if (handle(state)) continue;
+        // What cannot be decoded may be no more than a damaged header: wait for the next.
+        mpeg2_reset(library.get(), 1);
+        giveBackAll();
+        return;
+    }
+}
+
+bool MpegCodec::handle(mpeg2_state_t state) {
+    switch (state) {
+    case STATE_SEQUENCE: return beginSequence();
+    case STATE_PICTURE: return supplyPicture();
+    case STATE_SLICE:
+    case STATE_END:
+    case STATE_INVALID_END:
+        display();
+        giveBack(info.discard_fbuf);
+        return true;
+    default: return true;
+    }
+}
+
+bool MpegCodec::beginSequence() {
+    giveBackAll();
+    const bool wasRefused = refusedChroma;
+    refusedChroma = info.sequence->height == info.sequence->chroma_height;
+    if (refusedChroma) {
+        if (!wasRefused) logLine("mpeg_decoder: Mpeg 4:2:2 not supported!");
+        return false;
+    }
+    mpeg2_custom_fbuf(library.get(), 1);
+    return supplyPicture() && supplyPicture();  // the two reference pictures
+}
+
+bool MpegCodec::supplyPicture() {
+    const mpeg2_sequence_t& sequence = *info.sequence;
+    auto picture = feed.sink.allocPicture(
+        {.pitch = static_cast<int>(sequence.width), .lines = static_cast<int>(sequence.height)},
+        stop);
+    if (!picture) return false;
+
+    const int width = static_cast<int>(sequence.picture_width);
+    const int height = static_cast<int>(sequence.picture_height);
+    const bool isMpeg2 = sequence.flags & SEQ_FLAG_MPEG2;
+    picture->format = {width, height, mpegDisplayAspect(isMpeg2, aspectCode, width, height)};
+    picture->duration = sequence.frame_period / kFramePeriodsPerMs;
+
+    std::uint8_t* planes[] = {picture->y, picture->u, picture->v};
+    mpeg2_set_buf(library.get(), planes, nullptr);
+    giveBack(info.current_fbuf);
+    held[info.current_fbuf] = *picture;
+    return true;
+}
+
+void MpegCodec::display() {
+    const auto found = held.find(info.display_fbuf);
+    if (found == held.end() || !info.display_picture) return;
+
+    // The first pictures may refer to others that were never received. A P picture is past that,
+    // and so is a second I picture.
+    const unsigned type = info.display_picture->flags & PIC_MASK_CODING_TYPE;
+    if (type == PIC_FLAG_CODING_TYPE_I) {
+        showing |= std::exchange(sawIntraPicture, true);
+    } else {
+        showing |= type != PIC_FLAG_CODING_TYPE_B;
+    }
+    if (!showing) return;
+
+    Picture& picture = found->second;
+    const bool tagged = info.display_picture->flags & PIC_FLAG_TAGS;
+    picture.pts = tagged ? info.display_picture->tag : kNoTime;
+    const std::uint64_t bitRate = info.sequence ? info.sequence->byte_rate * 8ULL : 0;
+    feed.queue(picture, static_cast<int>(std::min<std::uint64_t>(bitRate, INT_MAX)));
+}
+
+void MpegCodec::giveBack(const mpeg2_fbuf_t* frame) {
+    if (const auto node = held.extract(frame)) feed.sink.releasePicture(node.mapped().index);
+}
+
+void MpegCodec::giveBackAll() {
+    while (!held.empty()) giveBack(held.begin()->first);
+}
+
+}  // namespace
+
+double mpegDisplayAspect(bool isMpeg2, int code, int width, int height) {
+    const double withSquareSamples = static_cast<double>(width) / height;
+    if (code == 1) return withSquareSamples;
+    if (code == 3) return 16.0 / 9;
+    if (isMpeg2) return code == 4 ? 2.21 : 4.0 / 3;
+    if (code == 6) return 16.0 / 9;
+    if (code == 0 || code == 8 || code == 12 || code == 15) return 4.0 / 3;
+    return withSquareSamples * 2000 / (88 * code + 1171);  // ISO/IEC 11172-2, 2.4.3.2
+}
+
+void mpeg_decoder::decode(const std::stop_token& stop) {
+    PictureFeed feed(*output.pictures, context.observer);
+    MpegCodec codec(feed, stop);
+    feed.play("mpeg_decoder", fifo, codec, stop);
+}
+
+}  // namespace ombrix

@@ -1,0 +1,170 @@
+#include "pipeline/demux/mpeg_demux.h"
+
+#include "pipeline/core/log.h"
+#include "pipeline/demux/decoder_choice.h"
+
+namespace ombrix {
+namespace {
+
+constexpr std::uint64_t kPcrsBeforeEvilMode = 25;
+
+bool accept_any_start(ByteView) {
+    return true;
+}
+
+bool is_sequence_header_start(ByteView payload) {
+    constexpr std::array<std::uint8_t, 4> kCode = {0, 0, 1, 0xB3};
+    return payload.size() >= kCode.size() && std::ranges::equal(payload.first<4>(), kCode);
+}
+
+}  // namespace
+
+mpeg_demux::mpeg_demux(const PipelineContext& context, bool fileMode, std::stop_token stop)
+    : context(context),
+      file_mode(fileMode),
+      stop(std::move(stop)),
+      video_start_test(accept_any_start) {
+    context.timer.set_file_mode(fileMode);
+}
+
+mpeg_demux::~mpeg_demux() {
+    context.observer.UpdatePrograms(nullptr, 0, 0);
+    context.timer.reset();
+}
+
+std::size_t mpeg_demux::feed(ByteView block) {
+    while (block.size() >= kPacketBytes) {
+        if (block[0] != kSyncByte) {
+            block = block.subspan(hasRtpHeader(block) ? kRtpHeaderBytes : 1);
+            continue;
+        }
+        const TsPacket packet{block.first<kPacketBytes>()};
+        block = block.subspan(kPacketBytes);
+        tables.done() ? play(packet) : read_tables(packet);
+    }
+    return block.size();
+}
+
+void mpeg_demux::play_out() {
+    for (Decoder* decoder : {video.get(), audio.get()}) {
+        if (decoder) decoder->fifo.finish();
+    }
+    for (Decoder* decoder : {video.get(), audio.get()}) {
+        if (decoder) decoder->fifo.wait_for_stop(stop);
+    }
+}
+
+void mpeg_demux::read_tables(const TsPacket& packet) {
+    if (!tables.wants(packet.pid())) return;
+    const ByteView payload = parse_ts_header(packet, tables.waits_for_start(packet.pid()));
+    if (payload.empty()) return;
+    tables.parse(packet.pid(), payload);
+    if (const int programs = tables.program_count()) {
+        context.observer.UpdatePrograms(&tables.first(), programs, tables.parsed_count());
+    }
+}
+
+void mpeg_demux::play(const TsPacket& packet) {
+    follow_wanted_pids();
+    const int pid = packet.pid();
+    if (pid == 0) return;  // also stands for "no stream"
+    if (pid == current_video_pid) {
+        parse_video_pes(packet);
+    } else if (pid == current_audio_pid) {
+        parse_audio_pes(packet);
+    } else if (pid == tables.first().pcr_pid) {
+        parse_ts_header(packet, false);
+    }
+    if (video_waiting && pcr_count > kPcrsBeforeEvilMode) check_evil_program();
+}
+
+void mpeg_demux::follow_wanted_pids() {
+    const stream_table& program = tables.first();
+    const auto newStream = [&](int wantedPid, int currentPid) {
+        return wantedPid == currentPid ? nullptr : program.find(wantedPid);
+    };
+    if (const stream_entry* stream = newStream(program.video_pid, current_video_pid)) {
+        current_video_pid = stream->pid;
+        video_waiting = true;
+        video_start_test =
+            stream->type == STREAM_H264 ? accept_any_start : is_sequence_header_start;
+        replace(video, *stream);
+    }
+    if (const stream_entry* stream = newStream(program.audio_pid, current_audio_pid)) {
+        current_audio_pid = stream->pid;
+        audio_waiting = true;
+        replace(audio, *stream);
+    }
+}
+
+void mpeg_demux::replace(Decoder::Ptr& decoder, const stream_entry& stream) {
+    context.observer.UpdatePrograms(nullptr, tables.program_count(), tables.parsed_count());
+    decoder.reset();  // first: the two must not share the output
+    decoder = createDecoder(stream, context, file_mode);
+}
+
+// Some programs list a video stream that they never send; the real one carries the PCR.
+void mpeg_demux::check_evil_program() {
+    stream_table& program = tables.first();
+    const stream_entry* carrier = program.find(program.pcr_pid);
+    if (!carrier || !carrier->is_playable_video() || program.video_pid == carrier->pid) return;
+    logLine("mpeg_demux: Evil program mode activated, set video PID to 0x%x", carrier->pid);
+    program.video_pid = carrier->pid;
+}
+
+/// Takes the packet's PCR and returns its payload, which is empty when there is none to use.
+ByteView mpeg_demux::parse_ts_header(const TsPacket& packet, bool waiting) {
+    if (packet.hasError()) {
+        logLine("mpeg_demux: Error in packet!");
+        return {};
+    }
+    if (waiting && !packet.startsUnit()) return {};
+    if (tables.done() && packet.pid() == tables.first().pcr_pid) take_pcr(packet);
+    return packet.payload();
+}
+
+void mpeg_demux::take_pcr(const TsPacket& packet) {
+    const auto ticks = packet.pcr();
+    if (!ticks) return;
+    const StreamTime pcr =
+        timeline.mapPcr(*ticks, file_mode ? std::nullopt : context.timer.expected_pcr());
+    if (packet.isDiscontinuous()) return;
+    ++pcr_count;
+    context.timer.sync_pcr(pcr, stop);
+}
+
+std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool waiting) {
+    const ByteView payload = parse_ts_header(packet, waiting);
+    if (payload.empty()) return std::nullopt;
+    if (!packet.startsUnit()) return pes_packet{.data = payload};
+
+    const auto start = parsePesStart(payload);
+    if (!start) return std::nullopt;
+    if (start->scrambling && packet.pid() == current_video_pid) {
+        logLine("mpeg_demux: PES Scrambling: 0x%x", start->scrambling);
+    }
+    const StreamTime pts = start->pts ? timeline.mapPts(*start->pts) : kNoTime;
+    if (waiting && pts == kNoTime) return std::nullopt;
+    return pes_packet{true, pts, start->data};
+}
+
+void mpeg_demux::parse_audio_pes(const TsPacket& packet) {
+    const auto chunk = parse_pes(packet, audio_waiting);
+    if (chunk && audio && audio->put(*chunk, stop)) audio_waiting = false;
+}
+
+void mpeg_demux::parse_video_pes(const TsPacket& packet) {
+    auto chunk = parse_pes(packet, video_waiting);
+    if (!chunk) return;
+    if (video_waiting) {
+        ByteView& data = chunk->data;
+        const bool hasLongStartCode = data.size() >= 4 && data[2] == 0 && data[3] == 1;
+        if (hasLongStartCode) data = data.subspan(1);
+        if (!video_start_test(data)) return;
+        video_waiting = false;
+    }
+    if (!video) return logLine("mpeg_demux: No video decoder connected!");
+    video->put(*chunk, stop);
+}
+
+}  // namespace ombrix

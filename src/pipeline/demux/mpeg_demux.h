@@ -1,0 +1,60 @@
+#pragma once
+
+#include "pipeline/decode/decoder.h"
+#include "pipeline/demux/program_tables.h"
+#include "pipeline/demux/timeline.h"
+
+namespace ombrix {
+
+/// Splits a stream for one video and one audio decoder, which it owns. Source thread only.
+class Splitter {
+public:
+    virtual ~Splitter() = default;
+
+    /// Returns how many bytes at the end of the block did not make a whole packet.
+    virtual std::size_t feed(ByteView block) = 0;
+
+protected:
+    Decoder::Ptr audio;
+    Decoder::Ptr video;  // ends first
+};
+
+/// Plays the first program of an MPEG transport stream and slaves the clock to its PCR.
+class mpeg_demux : public Splitter {
+public:
+    /// In file mode feed() waits for the clock and for room in the decoders, until `stop`.
+    mpeg_demux(const PipelineContext& context, bool fileMode, std::stop_token stop);
+    ~mpeg_demux() override;
+
+    std::size_t feed(ByteView block) override;
+
+    /// The stream has ended: waits until its last picture and sample are played, or until `stop`.
+    void play_out();
+
+private:
+    void read_tables(const TsPacket& packet);
+    void play(const TsPacket& packet);
+    void follow_wanted_pids();
+    void replace(Decoder::Ptr& decoder, const stream_entry& stream);
+    void check_evil_program();
+    ByteView parse_ts_header(const TsPacket& packet, bool waiting);
+    void take_pcr(const TsPacket& packet);
+    std::optional<pes_packet> parse_pes(const TsPacket& packet, bool waiting);
+    void parse_audio_pes(const TsPacket& packet);
+    void parse_video_pes(const TsPacket& packet);
+
+    const PipelineContext context;
+    const bool file_mode;
+    const std::stop_token stop;
+
+    ProgramTables tables;
+    Timeline timeline;
+    std::uint64_t pcr_count = 0;
+    int current_video_pid = 0;
+    int current_audio_pid = 0;
+    bool video_waiting = false;  // for a timed PES start that passes the start test
+    bool audio_waiting = false;  // for a timed PES start that the decoder takes
+    bool (*video_start_test)(ByteView payload);
+};
+
+}  // namespace ombrix

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+
+#include "pipeline/context.h"
+#include "pipeline/core/locked_string.h"
+#include "pipeline/source/source.h"
+#include "platform/multicast.h"
+
+namespace ombrix {
+
+/// Receives a transport stream from a multicast group, plain or behind RTP, and records it.
+class udpSource : public Source {
+public:
+    /// `interface` is the local address that joins the group, or empty for any.
+    udpSource(const PipelineContext& context, std::string interface, const std::string& recordFile);
+    ~udpSource() override;
+
+    /// The address is the group, ':' and the port.
+    bool open(const std::string& address) override;
+
+    bool can_record() const override { return socket.has_value(); }
+    void set_record_file(const std::string& name) override;
+    bool is_recording() const override { return can_record() && recording; }
+
+private:
+    bool connect(const std::string& group, std::uint16_t port);
+    void run(std::stop_token stop) override;
+    void receive(const std::stop_token& stop);
+
+    const PipelineContext context;
+    const std::string interface;
+    LockedString record_file;
+    std::atomic<bool> recording = false;
+    std::optional<platform::MulticastSocket> socket;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace ombrix::platform {
+
+/// From now on SIGINT and SIGTERM are only noted, and a closed pipe or a file at its size limit
+/// is a failed write and not the end of the process.
+void catchSignals();
+
+/// Whether one of the two has come since it was last taken.
+bool quitSignalPending();
+bool takeQuitSignal();
+
+/// For the calling thread and those it starts afterwards, as far as the system allows.
+void raisePriority();
+
+}  // namespace ombrix::platform

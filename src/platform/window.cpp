@@ -1,0 +1,168 @@
+#include "platform/window.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+namespace ombrix::platform {
+namespace {
+
+// Extended Window Manager Hints 1.5
+constexpr long kFromUser = 2;  // the source indication of a request that must not be second-guessed
+constexpr long kMoveSetsX = 1 << 8;
+constexpr long kMoveSetsY = 1 << 9;
+constexpr int kMoveSourceShift = 12;
+
+std::optional<SDL_SysWMinfo> nativeInfo() {
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    return info;
+}
+
+Display* sdlDisplay() {
+    const auto info = nativeInfo();
+    return info ? info->info.x11.display : nullptr;
+}
+
+bool hasWindowManager(Display* display) {
+    XWindowAttributes root;
+    XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+    return root.all_event_masks & SubstructureRedirectMask;
+}
+
+void askWindowManager(Display* display, NativeWindow window, const char* request,
+                      std::array<long, 5> data) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, request, False);
+    event.xclient.format = 32;
+    std::ranges::copy(data, event.xclient.data.l);
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
+void setState(NativeWindow window, const char* state, bool on) {
+    Display* display = sdlDisplay();
+    if (!display || !window) return;
+    const auto atom = static_cast<long>(XInternAtom(display, state, False));
+    askWindowManager(display, window, "_NET_WM_STATE", {on, atom, 0, kFromUser});
+}
+
+}  // namespace
+
+void prepareVideoDriver() {
+    XInitThreads();
+    // Left to itself on a machine without a display, SDL would draw text art over the terminal.
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    const std::string_view driver = named ? named : "";
+    if (driver.empty() || driver == "windib" || driver == "directx") {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    setenv("SDL_VIDEO_YUV_DIRECT", "1", 1);
+    setenv("SDL_VIDEO_YUV_HWACCEL", "1", 1);
+}
+
+NativeWindow currentWindow() {
+    const auto info = nativeInfo();
+    return info ? info->info.x11.wmwindow : 0;
+}
+
+std::optional<Area> windowArea(NativeWindow window) {
+    Display* display = sdlDisplay();
+    XWindowAttributes attributes;
+    if (!display || !window || !XGetWindowAttributes(display, window, &attributes)) {
+        return std::nullopt;
+    }
+    Area area{.width = attributes.width, .height = attributes.height};
+    Window child;
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &area.origin.x, &area.origin.y,
+                          &child);
+    return area;
+}
+
+bool SDL_GetWindowPosition(SDL_Rect* rect) {
+    const auto area = windowArea(currentWindow());
+    if (!area) return false;
+    *rect = {static_cast<Sint16>(area->origin.x), static_cast<Sint16>(area->origin.y),
+             static_cast<Uint16>(area->width), static_cast<Uint16>(area->height)};
+    return true;
+}
+
+std::vector<Area> monitors() {
+    Display* display = sdlDisplay();
+    if (!display) return {};
+    std::vector<Area> areas;
+    int count = 0;
+    if (auto* list = XRRGetMonitors(display, DefaultRootWindow(display), True, &count)) {
+        for (const XRRMonitorInfo* monitor = list; monitor != list + count; ++monitor) {
+            areas.insert(monitor->primary ? areas.begin() : areas.end(),
+                         {{monitor->x, monitor->y}, monitor->width, monitor->height});
+        }
+        XRRFreeMonitors(list);
+    }
+    if (areas.empty()) areas.push_back(windowArea(DefaultRootWindow(display)).value());
+    return areas;
+}
+
+std::optional<Point> cursorPosition() {
+    Display* display = sdlDisplay();
+    Window root, child;
+    Point position, inWindow;
+    unsigned buttons;
+    if (!display || !XQueryPointer(display, DefaultRootWindow(display), &root, &child, &position.x,
+                                   &position.y, &inWindow.x, &inWindow.y, &buttons)) {
+        return std::nullopt;
+    }
+    return position;
+}
+
+void moveWindow(NativeWindow window, Point contentsOrigin) {
+    Display* display = sdlDisplay();
+    if (!display || !window) return;
+    if (hasWindowManager(display)) {
+        const long how = StaticGravity | kMoveSetsX | kMoveSetsY | kFromUser << kMoveSourceShift;
+        askWindowManager(display, window, "_NET_MOVERESIZE_WINDOW",
+                         {how, contentsOrigin.x, contentsOrigin.y});
+    } else {
+        XMoveWindow(display, window, contentsOrigin.x, contentsOrigin.y);
+        XFlush(display);
+    }
+}
+
+void keepOnTop(NativeWindow window, bool onTop) {
+    setState(window, "_NET_WM_STATE_ABOVE", onTop);
+}
+
+void coverMonitor(NativeWindow window) {
+    setState(window, "_NET_WM_STATE_FULLSCREEN", true);  // or panels would keep their room
+}
+
+void bringToForeground(NativeWindow window) {
+    Display* display = sdlDisplay();
+    if (!display || !window) return;
+    askWindowManager(display, window, "_NET_ACTIVE_WINDOW", {kFromUser, CurrentTime});
+}
+
+ScreenSaverSuspension::ScreenSaverSuspension() : connection(XOpenDisplay(nullptr)) {
+    auto* display = static_cast<Display*>(connection);
+    int firstEvent, firstError;
+    if (!display || !XScreenSaverQueryExtension(display, &firstEvent, &firstError)) return;
+    XScreenSaverSuspend(display, True);
+    XFlush(display);
+}
+
+ScreenSaverSuspension::~ScreenSaverSuspension() {
+    if (connection) XCloseDisplay(static_cast<Display*>(connection));
+}
+
+}  // namespace ombrix::platform

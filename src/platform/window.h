@@ -1,0 +1,70 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <vector>
+
+/// The desktop around SDL's window. Under a video driver other than the native one there is no
+/// window to be had, and the desktop is unknown.
+namespace ombrix::platform {
+
+using NativeWindow = unsigned long;  // 0: none
+
+struct Point {
+    int x = 0;
+    int y = 0;
+
+    bool operator==(const Point&) const = default;
+};
+
+struct Area {
+    Point origin;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const Area&) const = default;
+};
+
+/// Readies the window system for several threads and makes SDL use its native driver, unless the
+/// user named another. Call it before any other thread exists.
+void prepareVideoDriver();
+
+/// The top-level window of SDL's current video mode.
+NativeWindow currentWindow();
+
+/// Where the window's contents are on the screen.
+std::optional<Area> windowArea(NativeWindow window);
+
+/// The same for SDL's window. False when it is not known.
+bool SDL_GetWindowPosition(SDL_Rect* rect);
+
+/// The line that the display is drawing. X11 does not tell.
+inline std::optional<int> SDL_GetScanline() {
+    return std::nullopt;
+}
+
+/// The primary one first.
+std::vector<Area> monitors();
+
+std::optional<Point> cursorPosition();
+
+/// These ask the window manager, which may take its time or refuse.
+void moveWindow(NativeWindow window, Point contentsOrigin);
+void keepOnTop(NativeWindow window, bool onTop);
+void coverMonitor(NativeWindow window);
+void bringToForeground(NativeWindow window);
+
+/// Keeps the screen saver off while it lives. The display server ends that by itself when the
+/// process dies, and the user's setting is never touched.
+class ScreenSaverSuspension {
+public:
+    ScreenSaverSuspension();
+    ScreenSaverSuspension(const ScreenSaverSuspension&) = delete;
+    ~ScreenSaverSuspension();
+
+private:
+    void* connection;
+};
+
+}  // namespace ombrix::platform
