@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "video/deinterlace/deinterlace_mode.h"
+
+namespace ombrix {
+
+/// Plane arrays list the two chroma planes and then the luma plane.
+inline constexpr int kLumaPlane = 2;
+using TargetPlanes = std::array<std::uint8_t*, 3>;
+using SourcePlanes = std::array<const std::uint8_t*, 3>;
+using Pitches = std::array<int, 3>;
+
+struct DeinterlaceParams {
+    Pitches srcPitch{};
+    Pitches dstPitch{};
+    int height = 0;  // visible luma lines of the source
+    int width = 0;
+    int parity = 0;  // the field that is kept
+
+    bool operator==(const DeinterlaceParams&) const = default;
+};
+
+/// Writes one 4:2:0 frame into an output's planes, whose chroma planes have half its luma lines,
+/// rounded down. It keeps nothing between frames.
+class Deinterlacer {
+public:
+    virtual ~Deinterlacer() = default;
+
+    virtual void deinterlace(const TargetPlanes& target, const SourcePlanes& source,
+                             const DeinterlaceParams& params) const = 0;
+
+    /// Whether the target has half the source's lines.
+    virtual bool halvesHeight() const = 0;
+};
+
+/// Null for a value that is no mode.
+std::unique_ptr<Deinterlacer> createDeinterlacer(DeinterlaceMode mode);
+
+}  // namespace ombrix

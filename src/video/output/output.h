@@ -1,0 +1,85 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "video/deinterlace/deinterlacer.h"
+#include "video/output/output_mode.h"
+#include "video/output/post_processor.h"
+
+namespace ombrix {
+
+/// The visible part of a decoded picture.
+struct FramePlanes {
+    std::array<const std::uint8_t*, 3> planes;  // luma, then chroma in the picture's own order
+    int height = 0;
+    int pitch = 0;  // of the luma plane; the chroma planes have half
+    int width = 0;
+};
+
+struct OutputOptions {
+    std::string ppmode;
+    const std::atomic<bool>& ppenabled;  // read at every frame
+};
+
+/// A way of putting frames on the screen. Only the renderer thread opens, updates, displays,
+/// closes and deletes it, and it is closed before its window is made anew.
+class Output {
+public:
+    virtual ~Output() = default;
+
+    /// Makes the surface for frames of that size and format ("IYUV" or "YV12"). It must be closed.
+    bool open(int frameWidth, int frameHeight, std::uint32_t frameFourcc, SDL_Surface* window);
+
+    /// Deinterlaces a frame of the opened size into the surface, or paints it black without one.
+    /// False when the surface cannot be written.
+    bool update(const FramePlanes* frame);
+
+    /// Shows the surface scaled into a rectangle of the window, which is never empty.
+    virtual bool display(const SDL_Rect& rect) = 0;
+
+    /// Does nothing when it is closed.
+    virtual void close() = 0;
+
+    /// Takes effect at the next update. A value that is no mode changes nothing.
+    void setDeinterlacer(DeinterlaceMode mode);
+
+protected:
+    /// The surface's U, V and luma planes.
+    struct Target {
+        TargetPlanes planes;
+        Pitches pitches;
+    };
+
+    explicit Output(const OutputOptions& options);
+
+    /// Makes a surface of `width` by lines() on `screen`.
+    virtual bool openSurface() = 0;
+    virtual std::optional<Target> lock() = 0;
+    virtual void unlock() = 0;
+
+    /// Even, like the width: a chroma sample belongs to two lines and two columns.
+    int lines() const { return std::max(height >> halfHeight & ~1, 2); }
+
+    int width = 0;
+    SDL_Surface* screen = nullptr;
+
+private:
+    void paintBlack(const Target& target) const;
+    void write(const Target& target, const FramePlanes& frame);
+
+    int height = 0;
+    std::uint32_t fourcc = 0;
+    bool halfHeight = false;
+    std::unique_ptr<Deinterlacer> deinterlacer = createDeinterlacer(DEINT_WEAVE);
+    const std::atomic<bool>& ppenabled;
+    PostProcessor postProcessor;
+};
+
+/// The back-end for a mode.
+std::unique_ptr<Output> createOutput(OutputMode mode, const OutputOptions& options);
+
+}  // namespace ombrix

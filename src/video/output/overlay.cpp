@@ -1,0 +1,50 @@
+#include "video/output/overlay.h"
+
+#include "pipeline/core/log.h"
+#include "platform/window.h"
+
+namespace ombrix {
+namespace {
+
+/// Against tearing: waits until the display's beam has passed the window, where it tells of one.
+void waitForBeam() {
+    SDL_Rect window;
+    if (!platform::SDL_GetScanline() || !platform::SDL_GetWindowPosition(&window)) return;
+    const int bottom = window.y + window.h;
+    while (platform::SDL_GetScanline().value_or(bottom) < bottom) {
+    }
+}
+
+}  // namespace
+
+Overlay::Overlay(const OutputOptions& options) : Output(options) {
+    logLine("Overlay: Created Overlay object");
+}
+
+Overlay::~Overlay() {
+    logLine("Overlay: Destroyed Overlay object");
+}
+
+bool Overlay::openSurface() {
+    overlay.reset(SDL_CreateYUVOverlay(width, lines(), SDL_YV12_OVERLAY, screen));
+    if (!overlay) return false;
+    logLine("Overlay: Created %s overlay, size %dx%d",
+            overlay->hw_overlay ? "hardware" : "software", width, lines());
+    return true;
+}
+
+std::optional<Output::Target> Overlay::lock() {
+    if (!overlay || SDL_LockYUVOverlay(overlay.get()) != 0) return std::nullopt;
+    Uint8* const* planes = overlay->pixels;  // Y, V, U
+    const Uint16* pitches = overlay->pitches;
+    return Target{{planes[2], planes[1], planes[0]}, {pitches[2], pitches[1], pitches[0]}};
+}
+
+bool Overlay::display(const SDL_Rect& rect) {
+    if (!overlay) return false;
+    waitForBeam();
+    SDL_Rect destination = rect;
+    return SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
+}
+
+}  // namespace ombrix

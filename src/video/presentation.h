@@ -1,0 +1,54 @@
+#pragma once
+
+#include <SDL.h>
+
+#include "pipeline/decode/picture_sink.h"
+#include "video/output/output.h"
+
+namespace ombrix {
+
+enum class Verdict { Show, Wait, Drop };
+
+struct Schedule {
+    Verdict verdict;
+    int waitMs = 0;
+};
+
+/// What to do now with the picture that is due then.
+Schedule schedulePicture(StreamTime due, StreamTime now);
+
+/// The parts of DisplaySettings::cropH and cropV.
+inline constexpr int kCropPixelsMask = 63;
+inline constexpr int CROP_TO_16_9 = 0xf00;
+inline constexpr int CROP_TO_16_10 = 0xf000;
+
+/// How the viewer wants pictures shown.
+struct DisplaySettings {
+    bool changed = false;  // the output must be opened anew
+    int width = 0;         // of the window
+    int height = 0;
+    int cropH = 0;      // pixels cut from each side
+    int cropV = 0;      // lines cut from top and bottom, and at most one CROP_TO flag
+    double aspect = 0;  // 0: the stream's own
+    int pan = 0;        // lines by which the visible part moves down, within what is cut
+    std::uint32_t fourcc = SDL_IYUV_OVERLAY;
+    SDL_Surface* screen = nullptr;
+};
+
+/// Which part of a picture goes where in the window.
+struct Layout {
+    double aspect = 0;
+    int wantedWindowWidth = 0;  // for the picture to fill the window's height
+    SDL_Rect rect{};            // inside the window and never empty
+    int cropH = 0;
+    int cropV = 0;
+    int width = 0;  // what the crop leaves; not above 0 when it leaves nothing
+    int height = 0;
+};
+
+Layout layOut(const DisplaySettings& settings, const PictureFormat& format);
+
+/// The visible part of a picture. `pan` lies within the layout's vertical crop.
+FramePlanes visiblePlanes(const Picture& picture, const Layout& layout, int pan);
+
+}  // namespace ombrix

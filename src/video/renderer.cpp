@@ -1,0 +1,194 @@
+#include "video/renderer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "pipeline/core/event_queue.h"
+#include "pipeline/core/log.h"
+
+namespace ombrix {
+namespace {
+
+constexpr int kBlackTries = 21;
+
+}  // namespace
+
+Renderer::Renderer(Timer& timer, std::unique_ptr<Output> output,
+                   std::function<void(const char*)> showError)
+    : timer(timer), showError(std::move(showError)), output(std::move(output)) {}
+
+void Renderer::setDeinterlacer(DeinterlaceMode mode) {
+    const std::lock_guard lock(outputMutex);
+    if (output) output->setDeinterlacer(mode);
+}
+
+void Renderer::changeWindow(const std::function<void(DisplaySettings&)>& remake,
+                            bool answersRequest) {
+    std::unique_lock lock(mutex);
+    windowWanted = true;
+    interrupt();
+    stateChanged.wait(lock, [this] { return windowYielded || !serving; });
+    lock.unlock();
+
+    changeSettings(remake);
+
+    lock.lock();
+    windowWanted = windowYielded = false;
+    if (answersRequest && ++modesAnswered == modesRequested) awaitingMode = false;
+    stateChanged.notify_all();
+}
+
+/// Under `mutex`: wakes the renderer thread wherever it waits.
+void Renderer::interrupt() {
+    interruption.request_stop();
+    stateChanged.notify_all();
+}
+
+void Renderer::run(std::stop_token stop) {
+    const std::stop_callback onStop(stop, [this] {
+        const std::lock_guard lock(mutex);
+        interrupt();
+    });
+    logThreadStarted("Renderer");
+    try {
+        for (Task task; (task = nextTask(stop)) != Task::End;) {
+            if (task == Task::Flush) flush();
+            if (task == Task::YieldWindow) yieldWindow();
+            if (task == Task::Present && !present()) break;
+        }
+    } catch (const std::bad_alloc&) {
+        logLine("Renderer: Unable to allocate memory!");
+    }
+    paintBlack();
+
+    const std::lock_guard outputLock(outputMutex);
+    closeOutput();
+    output.reset();
+    const std::lock_guard lock(mutex);
+    serving = false;
+    stateChanged.notify_all();
+    logThreadFinished("Renderer");
+}
+
+Renderer::Task Renderer::nextTask(const std::stop_token& stop) {
+    std::unique_lock lock(mutex);
+    serving = true;
+    for (;; stateChanged.wait(lock)) {
+        if (stop.stop_requested()) return Task::End;
+        if (windowYielded) continue;
+        if (windowWanted) return Task::YieldWindow;
+        if (flushWanted) return Task::Flush;
+        if (queue.peek() && !awaitingMode) break;
+    }
+    current = pictures[*queue.peek()];
+    if (interruption.stop_requested()) interruption = {};
+    interrupted = interruption.get_token();
+    return Task::Present;
+}
+
+/// Takes the current picture as far as it can; one that is not given back comes up again.
+/// False when the output cannot be opened.
+bool Renderer::present() {
+    if (!verdict) {
+        const Schedule schedule = schedulePicture(current.pts, timer.now());
+        if (schedule.verdict == Verdict::Wait && !timer.wait_until(schedule.waitMs, interrupted)) {
+            return true;
+        }
+        verdict = schedule.verdict == Verdict::Drop ? Verdict::Drop : Verdict::Show;
+    }
+
+    const std::lock_guard lock(outputMutex);
+    if (settings.changed || current.changed || laidOutFor != current.format) {
+        closeOutput();
+        const Layout wanted = layOut(settings, current.format);
+        if (wanted.aspect != lastAspect && requestWindow(wanted)) return true;
+        if (!reopen(wanted, current.format)) return false;
+    }
+    if (verdict == Verdict::Show && outputOpen) {
+        show();
+    } else {
+        giveBack();
+    }
+    return true;
+}
+
+bool Renderer::requestWindow(const Layout& wanted) {
+    const std::lock_guard lock(mutex);
+    lastAspect = wanted.aspect;
+    awaitingMode = pushUserEvent(EVENT_SET_VIDEO_MODE, wanted.wantedWindowWidth, settings.height);
+    modesRequested += awaitingMode;
+    return awaitingMode;
+}
+
+bool Renderer::reopen(const Layout& wanted, const PictureFormat& format) {
+    settings.changed = false;
+    laidOutFor = format;
+    layout = wanted;
+    if (layout.width <= 0 || layout.height <= 0) {
+        logLine("Renderer: Invalid video size %dx%d!", layout.width, layout.height);
+        return true;
+    }
+    outputOpen = output->open(layout.width, layout.height, settings.fourcc, settings.screen);
+    if (!outputOpen) {
+        logLine("Renderer: Overlay mode set failed: %s", SDL_GetError());
+        showError("Failed to create video surface!");
+    }
+    return outputOpen;
+}
+
+void Renderer::show() {
+    settings.pan = std::clamp(settings.pan, -layout.cropV, layout.cropV);
+    const FramePlanes frame = visiblePlanes(current, layout, settings.pan);
+    const bool written = output->update(&frame);
+    if (written) {
+        output->display(layout.rect);
+    } else {
+        logLine("Renderer: Error locking overlay!");
+    }
+    // Only now: the decoder that this wakes should not compete with the display.
+    giveBack();
+}
+
+void Renderer::giveBack() {
+    verdict.reset();
+    const std::lock_guard lock(mutex);
+    queue.put();
+    stateChanged.notify_all();
+}
+
+void Renderer::flush() {
+    paintBlack();
+    verdict.reset();
+    const std::lock_guard lock(mutex);
+    if (std::exchange(awaitingMode, false)) {
+        logLine("Renderer: Flush requested, display mode change aborted");
+    }
+    queue.clear();
+    flushWanted = false;
+    stateChanged.notify_all();
+}
+
+void Renderer::yieldWindow() {
+    const std::lock_guard outputLock(outputMutex);
+    closeOutput();
+    const std::lock_guard lock(mutex);
+    windowYielded = true;
+    stateChanged.notify_all();
+}
+
+void Renderer::paintBlack() {
+    const std::lock_guard lock(outputMutex);
+    if (!outputOpen) return;
+    for (int tries = 1; !output->update(nullptr) && tries < kBlackTries && is_running(); ++tries) {
+        SDL_Delay(1);
+    }
+    output->display(layout.rect);
+}
+
+void Renderer::closeOutput() {
+    output->close();
+    outputOpen = false;
+    laidOutFor.reset();
+}
+
+}  // namespace ombrix
