@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace ombrix::platform {
 
@@ -32,5 +34,10 @@ Descriptor createNewFile(const std::string& path);
 
 /// Hands all the bytes to the system, so that they outlive the process.
 bool writeAll(const Descriptor& file, std::span<const std::uint8_t> bytes);
+
+/// Creates or replaces a regular file so that, whatever happens, it holds either all of the old
+/// text or all of the new. A symbolic link is followed and stays. The file keeps its permissions,
+/// and is left alone if they forbid writing.
+std::error_code replaceFile(const std::string& path, std::string_view text);
 
 }  // namespace ombrix::platform
