@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <complex>
 #include <fstream>
@@ -55,8 +56,9 @@ Desktop::Desktop() {
     const std::string screen = files / "Xvfb_screen0";
     const platform::Descriptor file(open(screen.c_str(), O_RDONLY | O_CLOEXEC));
     const std::size_t size = std::filesystem::file_size(screen);
-    mapping = {static_cast<std::uint8_t*>(mmap(nullptr, size, PROT_READ, MAP_SHARED, file.get(), 0)),
-               size};
+    mapping = {
+        static_cast<std::uint8_t*>(mmap(nullptr, size, PROT_READ, MAP_SHARED, file.get(), 0)),
+        size};
     const auto* header = reinterpret_cast<const std::uint32_t*>(mapping.data());
     pixels = mapping.data() + ntohl(header[0]) + 12 * ntohl(header[19]);
 
@@ -85,7 +87,8 @@ Colour Desktop::pixel(int x, int y) const {
 
 void Desktop::saveScreenshot(const std::string& pngPath) const {
     writeFile(files / "screenshot.xwd", mapping);
-    shell("ffmpeg -v error -y -i " + files / "screenshot.xwd" + " -pix_fmt rgb24 '" + pngPath + "'");
+    shell("ffmpeg -v error -y -i " + files / "screenshot.xwd" + " -pix_fmt rgb24 '" + pngPath +
+          "'");
 }
 
 std::string Desktop::run(const std::string& command) const {
@@ -116,7 +119,9 @@ Speakers::Speakers() {
                   "--disable-shm", "-L", "module-null-sink sink_name=out rate=48000 norewinds=1",
                   "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
         Process::Setup{{{"HOME", files.path()}, {"XDG_RUNTIME_DIR", files.path()}},
-                       "", "/dev/null", files / "log"});
+                       "",
+                       "/dev/null",
+                       files / "log"});
     require(eventually([&] { return !shell("pactl info || true", variables).empty(); }),
             "pulseaudio did not start: " + readText(files / "log"));
     recorder.emplace(Arguments{"parec", "-d", "out.monitor", "--raw", "--format=s16le",
@@ -132,7 +137,8 @@ double Speakers::level(int channel, int hz) const {
 
     std::complex<double> sum;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        sum += std::polar(1.0, 2 * std::numbers::pi * hz * i / kRateHz) * (1.0 * frames[i][channel]);
+        sum +=
+            std::polar(1.0, 2 * std::numbers::pi * hz * i / kRateHz) * (1.0 * frames[i][channel]);
     }
     return std::abs(sum) * 2 / frames.size() / 32768;
 }

@@ -64,7 +64,8 @@ std::vector<Datagram> toDatagrams(const Bytes& stream, bool withRtp) {
         const double last = static_cast<double>(end - kPacketBytes);
         while (next + 1 < marks.size() && marks[next].offset < last) ++next;
         const Mark &from = marks.at(next - 1), &to = marks.at(next);
-        const double us = from.us + (to.us - from.us) * (last - from.offset) / (to.offset - from.offset);
+        const double us =
+            from.us + (to.us - from.us) * (last - from.offset) / (to.offset - from.offset);
 
         Bytes bytes;
         if (withRtp) bytes = {0x80, 33, 0, 1, 0, 0, 0, 0, 1, 2, 3, 4};
@@ -77,7 +78,8 @@ std::vector<Datagram> toDatagrams(const Bytes& stream, bool withRtp) {
 Sender::Sender(const std::string& address, std::vector<Datagram> datagrams) {
     if (!inPrivateNetwork()) throw std::logic_error("multicast outside the private network");
     const std::size_t colon = address.find(':');
-    const sockaddr_in to{AF_INET, htons(std::stoi(address.substr(colon + 1))),
+    const sockaddr_in to{AF_INET,
+                         htons(std::stoi(address.substr(colon + 1))),
                          {inet_addr(address.substr(0, colon).c_str())}};
     thread = std::jthread([this, to, datagrams = std::move(datagrams)](std::stop_token stop) {
         const platform::Descriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));

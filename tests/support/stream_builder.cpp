@@ -46,7 +46,8 @@ StreamBuilder& StreamBuilder::section(int pid, int tableId, int id, int number, 
                                       Bytes body) {
     const int length = static_cast<int>(body.size()) + 9;
     Bytes payload;
-    append(payload, {0, tableId, 0xB0 | length >> 8, length, id >> 8, id, 0xC1, number, lastNumber});
+    append(payload,
+           {0, tableId, 0xB0 | length >> 8, length, id >> 8, id, 0xC1, number, lastNumber});
     payload.insert(payload.end(), body.begin(), body.end());
     payload.resize(kMaxPayloadBytes, 0xFF);  // the CRC, which nobody checks, and stuffing
     return packet(pid, true, payload);

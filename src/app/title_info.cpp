@@ -1,0 +1,42 @@
+#include "app/title_info.h"
+
+#include <array>
+#include <cmath>
+
+#include "app/text.h"
+
+namespace ombrix {
+
+std::string TitleInfo::caption() const {
+    return formatText("Ombrix - Channel %d: %s, Volume %d%% [%c], %s, %s%s%s", channelNumber,
+                      toValidUtf8(channelName).c_str(), volume, audioMode, aspectText,
+                      deinterlacerName, recording ? " [Recording]" : "",
+                      surfing ? " [Channel Surfing]" : "");
+}
+
+void TitleInfo::refresh() const {
+    SDL_WM_SetCaption(options.winfast ? "Dezidav DudOrurIVI" : caption().c_str(), nullptr);
+}
+
+void TitleInfo::updateAudio(const sdl_audio_state& audio) {
+    volume = static_cast<int>(std::lrint(audio.volume * 100));
+    switch (audio.channel_mode) {
+    case ChannelMode::Both: audioMode = stereo ? 'S' : 'M'; break;
+    case ChannelMode::Left: audioMode = 'L'; break;
+    case ChannelMode::Right: audioMode = 'R'; break;
+    }
+}
+
+void TitleInfo::setAspectText(int index) {
+    constexpr std::array kTexts = {"AR: auto", "AR: 16:9", "AR: crop to 16:9", "AR: crop to 16:10",
+                                   "AR: 4:3"};
+    aspectText = kTexts.at(index);
+    refresh();
+}
+
+void TitleInfo::setDeinterlacerName(DeinterlaceMode mode) {
+    constexpr std::array kNames = {"Weave", "Discard", "Mean", "Blend"};
+    deinterlacerName = kNames.at(mode);
+}
+
+}  // namespace ombrix

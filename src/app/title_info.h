@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "app/options.h"
+#include "pipeline/audio/sdl_audio.h"
+
+namespace ombrix {
+
+/// What the video window's caption says. Main thread only.
+class TitleInfo {
+public:
+    explicit TitleInfo(const Options& options) : options(options) {}
+
+    std::string caption() const;
+
+    /// Puts the caption on the window.
+    void refresh() const;
+
+    void updateAudio(const sdl_audio_state& audio);
+    void setAspectText(int index);
+    void setDeinterlacerName(DeinterlaceMode mode);
+
+    bool recording = false;
+    bool stereo = false;
+    bool surfing = false;
+    std::string channelName;
+    int channelNumber = 0;  // 0 for a file
+
+private:
+    const Options& options;
+    const char* aspectText = "AR: auto";
+    const char* deinterlacerName = "Weave";
+    int volume = 100;  // percent
+    char audioMode = 'S';
+};
+
+}  // namespace ombrix

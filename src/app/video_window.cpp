@@ -1,0 +1,124 @@
+#include "app/video_window.h"
+
+#include <algorithm>
+
+#include "app/quit.h"
+#include "pipeline/core/log.h"
+
+namespace ombrix {
+namespace {
+
+using platform::Area;
+
+/// Negative for the gap between two spans that do not meet.
+long overlap(int startA, int lengthA, int startB, int lengthB) {
+    return std::min(startA + lengthA, startB + lengthB) - std::max(startA, startB);
+}
+
+struct Surroundings {
+    std::optional<Area> window;
+    Area monitor;
+    bool hasOtherMonitors = false;
+};
+
+Surroundings lookAround(const Player& player) {
+    const auto window = platform::windowArea(player.videoWindow);
+    const auto monitors = platform::monitors();
+    if (monitors.empty()) return {window, {{}, player.windowedWidth, player.windowedHeight}};
+    return {window, window ? nearestMonitor(monitors, *window) : monitors.front(),
+            monitors.size() > 1};
+}
+
+SDL_Surface* makeWindow(const Player& player, int width, int height) {
+    Uint32 flags = SDL_HWSURFACE | SDL_RESIZABLE | SDL_ANYFORMAT;
+    if (player.options.fullscreen) flags |= SDL_NOFRAME;
+    return SDL_SetVideoMode(width, height, 0, flags);
+}
+
+void placeWindow(Player& player, const Surroundings& before) {
+    const platform::NativeWindow previous = player.videoWindow;
+    if (const platform::NativeWindow window = platform::currentWindow()) {
+        player.videoWindow = window;
+    } else {
+        logLine("Main: Error retrieving window information");
+    }
+
+    const platform::NativeWindow window = player.videoWindow;
+    if (player.options.fullscreen) {
+        platform::moveWindow(window, before.monitor.origin);
+        platform::coverMonitor(window);
+        platform::keepOnTop(window, true);
+        return;
+    }
+    auto position = std::exchange(player.savedWindowPosition, std::nullopt);
+    if (!position && window != previous && before.window) position = before.window->origin;
+    if (position) platform::moveWindow(window, *position);
+    if (player.alwaysOnTop) platform::keepOnTop(window, true);
+}
+
+}  // namespace
+
+void setVideoMode(Player& player, int width, int height, bool fromRenderer) {
+    const Surroundings before = lookAround(player);
+    const bool natural = width == 0 && height == 0;
+    if (player.options.fullscreen) {
+        if (before.window && !player.savedWindowPosition) {
+            player.savedWindowPosition = before.window->origin;
+        }
+        if (natural) {
+            player.renderer->changeSettings([&](const DisplaySettings& settings) {
+                player.windowedWidth = settings.width;
+                player.windowedHeight = settings.height;
+            });
+        }
+        const bool cursorIsWanted = before.window && before.hasOtherMonitors;
+        if (player.options.hidemouseinfullscreendelay == 0 && !cursorIsWanted) {
+            SDL_ShowCursor(SDL_DISABLE);
+        }
+        width = before.monitor.width;
+        height = before.monitor.height;
+    } else if (natural) {
+        SDL_ShowCursor(SDL_ENABLE);
+        width = player.windowedWidth;
+        height = player.windowedHeight;
+    } else if (fromRenderer) {
+        width = std::min(width, before.monitor.width);
+    }
+
+    SDL_Surface* screen = nullptr;
+    const auto remake = [&](DisplaySettings& settings) {
+        settings.screen = screen = makeWindow(player, width, height);
+        settings.width = width;
+        settings.height = height;
+        settings.changed = true;
+        if (screen) placeWindow(player, before);
+    };
+    player.renderer->changeWindow(remake, fromRenderer);
+    if (!screen) {
+        logLine("Main: Video mode set failed: %s", SDL_GetError());
+        quitAfterFailure();
+    }
+    player.titleInfo.refresh();
+}
+
+void toggleFullscreen(Player& player) {
+    if (!player.renderer || player.options.silent) return;
+    player.options.fullscreen = !player.options.fullscreen;
+    setVideoMode(player, 0, 0, false);
+}
+
+void toggleAlwaysOnTop(Player& player) {
+    if (!player.videoWindow || player.options.silent) return;
+    player.alwaysOnTop = !player.alwaysOnTop;
+    platform::keepOnTop(player.videoWindow, player.alwaysOnTop);
+}
+
+Area nearestMonitor(std::span<const Area> monitors, const Area& window) {
+    return std::ranges::max(monitors, {}, [&](const Area& monitor) {
+        const long across = overlap(monitor.origin.x, monitor.width, window.origin.x, window.width);
+        const long down = overlap(monitor.origin.y, monitor.height, window.origin.y, window.height);
+        return across > 0 && down > 0 ? across * down : std::min(across, 0L) + std::min(down, 0L);
+    });
+}
+
+}  // namespace ombrix

@@ -1,0 +1,239 @@
+#include "e2e/viewer.h"
+#include "support/network.h"
+
+namespace ombrix::test {
+namespace {
+
+const TestCard kNews;
+const TestCard kFilm{.colour = kMagenta,
+                     .video = kH264,
+                     .audio = kAc3,
+                     .size = "640x360",
+                     .aspect = "16:9",
+                     .leftHz = 550,
+                     .rightHz = 660};
+
+class Watching : public ViewerTest {
+protected:
+    void watchNews(const Arguments& arguments = {}) {
+        writeChannels({{"News", kNews.path()}, {"Film", kFilm.path()}});
+        launch(arguments);
+        ASSERT_TRUE(showsCard(kRed));
+    }
+
+    testing::AssertionResult isOnTop(bool expected) const {
+        const bool reached = eventually([&] {
+            const std::string id = window();
+            const std::string state =
+                id.empty() ? "" : desktop.run("xprop _NET_WM_STATE -id " + id);
+            return !state.empty() && (countOf(state, "_NET_WM_STATE_ABOVE") == 1) == expected;
+        });
+        return testing::AssertionResult(reached);
+    }
+};
+
+TEST_F(Watching, FileAndMulticastChannelsShowTheirColoursWithSound) {
+    writeChannels({{"News", kNews.path()},
+                   {"Film", "rtp://@239.1.1.2:1234"},
+                   {"Caf\xE9", "udp://239.1.1.3:1234"}});
+    const Sender film("239.1.1.2:1234", toDatagrams(readBytes(kFilm.path()), true));
+    const Sender news("239.1.1.3:1234", toDatagrams(readBytes(kNews.path())));
+    launch();
+    EXPECT_TRUE(showsCard(kRed));
+    EXPECT_TRUE(windowSizeIs(768, 576));
+    EXPECT_TRUE(sounds(440, 880));
+    EXPECT_TRUE(captionHas("Ombrix - Channel 1: News, Volume 100% [S], AR: auto, Weave\n"));
+
+    press("Up");
+    EXPECT_TRUE(showsCard(kMagenta));
+    EXPECT_TRUE(windowSizeIs(1024, 576));
+    EXPECT_TRUE(pictureMoves());
+    EXPECT_TRUE(sounds(550, 660));
+
+    press("Up");
+    EXPECT_TRUE(captionHas("Channel 3: Café,"));
+    EXPECT_TRUE(showsCard(kRed));
+    EXPECT_TRUE(sounds(440, 880));
+}
+
+TEST_F(Watching, KeysWheelAndTypedNumbersSwitchChannels) {
+    std::vector<Channel> channels(11, {"News", kNews.path()});
+    channels.push_back({"Film", kFilm.path()});
+    writeChannels(channels);
+    launch();
+    const std::pair<const char*, int> steps[] = {
+        {"Down", 12},          {"Up", 1},          {"Page_Up", 2}, {"7", 7}, {"Page_Down", 6},
+        {"ctrl+BackSpace", 7}, {"BackSpace Up", 8}};
+    for (const auto& [keys, channel] : steps) {
+        press(keys);
+        ASSERT_TRUE(captionHas("Channel " + std::to_string(channel) + ":")) << keys;
+    }
+    mouse("click 4");
+    EXPECT_TRUE(captionHas("Channel 9:"));
+    mouse("click 5 click 5");
+    EXPECT_TRUE(captionHas("Channel 7:"));
+    press("1 2");
+    EXPECT_TRUE(showsCard(kMagenta));
+}
+
+TEST_F(Watching, SurfingStepsThroughTheChannels) {
+    writeFile(directory / "ombrix.ini", "[general]\nchannelsurfingdelay=300\n");
+    watchNews();
+    press("shift+s");
+    EXPECT_TRUE(captionHas(" [Channel Surfing]"));
+    EXPECT_TRUE(logged("Set channel to 2:Film", 2));
+    press("shift+s");
+    EXPECT_TRUE(captionLacks("Surfing"));
+}
+
+TEST_F(Watching, AspectKeyReshapesAndCropsThePicture) {
+    watchNews();
+    struct Step {
+        const char* text;
+        int width;
+        Colour top;
+    };
+    for (const auto& [text, width, top] : {Step{"AR: 16:9", 1024, kYellow},
+                                           {"AR: crop to 16:9", 1024, kRed},
+                                           {"AR: crop to 16:10", 921, kRed},
+                                           {"AR: 4:3", 768, kYellow},
+                                           {"AR: auto", 768, kYellow}}) {
+        press("a");
+        EXPECT_TRUE(captionHas(text));
+        EXPECT_TRUE(windowSizeIs(width, 576)) << text;
+        EXPECT_TRUE(showsAt(100, 2, top)) << text;
+        EXPECT_TRUE(showsAt(width - 2, 100, kYellow)) << text;
+    }
+}
+
+TEST_F(Watching, CropCutsTheRimAndTheOffsetMovesWithinIt) {
+    watchNews();
+    press("--repeat 18 o");
+    EXPECT_TRUE(showsAt(1, 1, kRed));
+    EXPECT_TRUE(showsAt(766, 574, kWhite));
+    press("--repeat 30 p");
+    EXPECT_TRUE(showsAt(100, 10, kYellow));
+    EXPECT_TRUE(showsAt(1, 100, kRed));
+    press("--repeat 40 shift+p");
+    EXPECT_TRUE(showsAt(100, 566, kYellow));
+    press("--repeat 20 shift+o");
+    EXPECT_TRUE(showsCard(kRed));
+}
+
+TEST_F(Watching, DeinterlacersTreatTheTwoFieldsAsNamed) {
+    // The first field is light and the second dark.
+    writeChannels({{"Comb", ffmpegOutput("-f lavfi -i \"color=s=768x576,geq='if(mod(Y,2),16,235)'"
+                                         ":128:128,trim=end_frame=1,loop=-1:1,setpts=N/25/TB\" "
+                                         "-t 60 -c:v libx264 -preset ultrafast -qp 4")}});
+    launch();
+    const Colour light{240, 240, 240}, grey{126, 126, 126};
+    const auto linesAre = [&](Colour even, Colour odd) {
+        return showsAt(99, 100, even) && showsAt(99, 101, odd);
+    };
+    EXPECT_TRUE(linesAre(light, kBlack));
+    for (const auto& [name, colour] :
+         {std::pair{"Discard", light}, {"Mean", grey}, {"Blend", grey}}) {
+        press("space");
+        EXPECT_TRUE(captionHas(name));
+        EXPECT_TRUE(linesAre(colour, colour)) << name;
+    }
+    press("space");
+    EXPECT_TRUE(linesAre(light, kBlack));
+
+    launch({"-pp", "lb"});
+    EXPECT_TRUE(linesAre(grey, grey));
+    press("ctrl+p");
+    EXPECT_TRUE(linesAre(light, kBlack));
+}
+
+TEST_F(Watching, VolumeMuteAndAudioChannelAreHeard) {
+    watchNews();
+    press("Right");
+    press("--repeat 10 Left");
+    EXPECT_TRUE(captionHas("Volume 50% [S]"));
+    EXPECT_TRUE(sounds(440, 880, 0.5));
+    press("m");
+    EXPECT_TRUE(captionHas("Volume 0%"));
+    EXPECT_TRUE(sounds(440, 880, 0));
+    mouse("mousedown 3 click --repeat 5 --delay 10 4 mouseup 3");
+    EXPECT_TRUE(sounds(440, 880, 0.25));
+    press("m m s");
+    EXPECT_TRUE(captionHas("Channel 1: News, Volume 50% [L]"));
+    EXPECT_TRUE(sounds(440, 440, 0.5));
+    press("s");
+    EXPECT_TRUE(sounds(880, 880, 0.5));
+}
+
+TEST_F(Watching, FullScreenCoversTheMonitorAndComesBackToTheSamePlace) {
+    watchNews();
+    const Rect before = *windowArea();
+    mouse("mousedown 1");
+    // Until the player has seen the button go down, it has no point to drag from.
+    ASSERT_TRUE(eventually([&] {
+        desktop.run("xdotool mousemove_relative 3 2");
+        return windowArea() != before;
+    }));
+    desktop.run("xdotool mouseup 1");
+    press("m");
+    ASSERT_TRUE(captionHas("Volume 0%"));
+    const Rect dragged = *windowArea();
+    EXPECT_EQ((dragged.x - before.x) * 2, (dragged.y - before.y) * 3);
+
+    press("f");
+    EXPECT_TRUE(showsCard(kRed, Rect{0, 32, 1280, 960}));
+    EXPECT_EQ(windowArea(), Desktop::kScreen);
+    EXPECT_TRUE(isOnTop(true));
+    press("Up");
+    EXPECT_TRUE(showsCard(kMagenta, Rect{0, 152, 1280, 720}));
+
+    mouse("click --repeat 2 --delay 1 1");
+    EXPECT_TRUE(showsCard(kMagenta, Rect{0, 72, 768, 432}));
+    EXPECT_EQ(windowArea(), dragged);
+    EXPECT_TRUE(isOnTop(false));
+}
+
+TEST_F(Watching, StaysOnTopAndFollowsAResize) {
+    watchNews();
+    mouse("click --repeat 2 --delay 1 3");
+    EXPECT_TRUE(isOnTop(true));
+    desktop.run("xdotool windowsize " + window() + " 800 300");
+    EXPECT_TRUE(showsCard(kRed, Rect{200, 0, 400, 300}));
+    press("f");
+    EXPECT_TRUE(windowSizeIs(1280, 1024));
+    press("f");
+    EXPECT_TRUE(windowSizeIs(800, 300));
+    EXPECT_TRUE(isOnTop(true));
+}
+
+TEST_F(Watching, AnAbsurdAspectIsBoundedByTheScreen) {
+    writeChannels(
+        {{"Wide",
+          TestCard{.video = kH264, .size = "640x360", .aspect = "30:1", .seconds = 30}.path()}});
+    launch();
+    EXPECT_TRUE(windowSizeIs(1280, 576));
+    EXPECT_TRUE(showsAt(300, 280, kRed));
+    EXPECT_TRUE(showsAt(300, 200, kBlack));
+}
+
+TEST_F(Watching, AMissingFileOrGroupGivesItsMessageAndTheNextChannelPlays) {
+    writeChannels({{"Gone", "gone.ts"},
+                   {"Unicast", "udp://192.0.2.1:1234"},
+                   {"Off air", "udp://239.1.1.9:1234"},
+                   {"News", kNews.path()}});
+    launch();
+    EXPECT_TRUE(logged("fileSource: Error opening gone.ts\n"));
+    press("Up");
+    EXPECT_TRUE(logged("udpSource: Error on IP_ADD_MEMBERSHIP: Winsock error 22\n"));
+    press("Up Up");
+    EXPECT_TRUE(showsCard(kRed));
+}
+
+TEST_F(Watching, PicturesNeedNoAudioDevice) {
+    environment["PULSE_SERVER"] = "unix:/nowhere";
+    watchNews();
+    EXPECT_TRUE(logged("sdl_audio: Couldn't open audio: "));
+    for (int seconds = 0; seconds < 5; ++seconds) ASSERT_TRUE(pictureMoves());
+}
+
+}  // namespace
+}  // namespace ombrix::test
