@@ -1,0 +1,142 @@
+#include <gmock/gmock.h>
+
+#include "pipeline/decode/decoder.h"
+#include "pipeline/source/file_source.h"
+#include "pipeline/source/recording.h"
+#include "pipeline/source/udp_source.h"
+#include "support/clips.h"
+#include "support/decoding.h"
+#include "support/manual_clock.h"
+#include "support/network.h"
+#include "support/stream_builder.h"
+#include "support/waiting.h"
+
+namespace ombrix::test {
+namespace {
+
+using testing::HasSubstr;
+
+const std::string kGroup = "239.1.1.1:1234";
+const std::string kOtherGroup = "239.1.1.2:1234";
+
+class Sources : public testing::Test {
+protected:
+    bool holds(const std::string& name, const Bytes& expected) const {
+        return eventually([&] { return readBytes(directory / name) == expected; });
+    }
+
+    TempDir directory;
+    ManualClock clock;
+    event_queue events;
+    StreamObserver nobody;
+    const PipelineContext context{clock, events, nobody};
+};
+
+TEST_F(Sources, RecordTheirOwnGroupByteForByte) {
+    const Bytes plain = readBytes(TestCard{.seconds = 1}.path());
+    const Bytes other = readBytes(TestCard{.colour = kCyan, .seconds = 1}.path());
+    udpSource first(context, "", directory / "plain.ts");
+    udpSource second(context, "127.0.0.1", directory / "rtp.ts");
+    ASSERT_TRUE(first.open(kGroup));
+    ASSERT_TRUE(second.open(kOtherGroup));
+    const Sender toFirst(kGroup, toDatagrams(plain));
+    const Sender toSecond(kOtherGroup, toDatagrams(other, true));
+    const Sender toThePort("127.0.0.1:1234", toDatagrams(other));
+    EXPECT_TRUE(holds("plain.ts", plain));
+    EXPECT_TRUE(holds("rtp.ts", other));
+    EXPECT_TRUE(first.is_recording());
+}
+
+TEST_F(Sources, OddDatagramsDoNotEndReceptionAndARestartChangesTheFile) {
+    const CapturedLog log;
+    udpSource source(context, "", directory / "first.ts");
+    ASSERT_TRUE(source.open(kGroup));
+    const Sender odd(kGroup, {{{}, Bytes{}}, {{}, Bytes(1501, 1)}, {{}, Bytes(1500, 2)}});
+    EXPECT_TRUE(holds("first.ts", Bytes(1500, 2)));
+    EXPECT_THAT(log.text(), HasSubstr("udpSource: Datagram of 1501 bytes is too large"));
+
+    source.stop();
+    source.set_record_file(directory / "second.ts");
+    source.start();
+    const Sender more(kGroup, {{{}, Bytes(12, 3)}});
+    EXPECT_TRUE(holds("second.ts", Bytes(12, 3)));
+}
+
+TEST_F(Sources, AFileThatCannotBeMadeIsNoRecording) {
+    const CapturedLog log;
+    const std::string longest(platform::kMaxFileNameBytes, 'x');
+    writeFile(directory / longest, "kept");
+    for (const std::string& name : {directory / "missing/a.ts", directory / longest}) {
+        udpSource source(context, "", name);
+        ASSERT_TRUE(source.open(kGroup));
+        EXPECT_TRUE(eventually([&] { return !source.is_recording(); }));
+        EXPECT_TRUE(source.is_running());
+    }
+    EXPECT_EQ(countOf(log.text(), "udpSource: Error opening file "), 2);
+    EXPECT_EQ(readText(directory / longest), "kept");
+}
+
+TEST_F(Sources, ARecordingNeverTouchesAnExistingFile) {
+    EXPECT_EQ(nameWithTicks("a.b/rec.1.ts", 42), "a.b/rec.1 - 42.ts");
+    EXPECT_EQ(nameWithTicks("./rec", 42), "./rec - 42");
+
+    writeFile(directory / "rec.ts", "kept");
+    std::filesystem::create_symlink(directory / "elsewhere", directory / "link.ts");
+    for (const char* name : {"rec.ts", "rec.ts", "link.ts"})
+        Recording(directory / name).write(Bytes{1});
+    EXPECT_EQ(readText(directory / "rec.ts"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(directory / "elsewhere"));
+    EXPECT_EQ(std::ranges::distance(std::filesystem::directory_iterator(directory.path())), 5);
+}
+
+TEST_F(Sources, ABadAddressGivesItsMessage) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"239.1.1.1", "", "No port specified!"},
+        {"239.1.1.1:x", "", "Invalid port specified!"},
+        {"239.1.1.1:65536", "", "Invalid port specified!"},
+        {"127.0.0.1:1234", "", "Error on IP_ADD_MEMBERSHIP: Winsock error 22"},
+        {"a:b:1234", "", "Error on IP_ADD_MEMBERSHIP: Winsock error 22"},
+        {"239.1.1.1:1234", "192.0.2.1", "Error on IP_ADD_MEMBERSHIP: Winsock error 19"}};
+    for (const auto& [address, interface, message] : cases) {
+        const CapturedLog log;
+        udpSource source(context, interface, directory / "a.ts");
+        EXPECT_FALSE(source.open(address));
+        EXPECT_FALSE(source.can_record() || source.is_recording() || source.is_running());
+        EXPECT_THAT(log.text(), HasSubstr(std::string("udpSource: ") + message + "\n"));
+    }
+}
+
+TEST_F(Sources, AFileWaitsForItsDecoderButNotForAnIdleOneNorPastAStop) {
+    StreamBuilder stream;
+    stream.pat({{1, 32}}).pmt({1, 32}, 33, {{STREAM_AC3, 34}});
+    for (int unit = 0; unit < 200; ++unit) stream.pes(34, 1000 + unit, Bytes(100));
+    writeFile(directory / "a.ts", stream.bytes);
+
+    for (const bool leftIdle : {true, false}) {
+        fileSource source(context);
+        ASSERT_TRUE(source.open(directory / "a.ts"));
+        bool announced = false;
+        const auto answer = [&](const DecoderEvent& event) {
+            announced = event.decoder;
+            if (announced && leftIdle) event.decoder->leaveIdle();
+        };
+        ASSERT_TRUE(eventually([&] { return events.pop_decoder(answer) && announced; }));
+        EXPECT_TRUE(eventually([&] { return source.is_running() != leftIdle; }));
+    }
+    EXPECT_EQ(events.decoder_count(), 0);
+}
+
+TEST_F(Sources, AFileThatOutrunsItsDecoderLosesNoPicture) {
+    // More pictures than the FIFO has entries, and more bytes than the ring, within one delay.
+    const std::string clip = ffmpegOutput(
+        "-f lavfi -i testsrc2=s=352x288:r=60,noise=alls=40:allf=t -frames:v 200 -c:v mpeg2video "
+        "-q:v 1 -qmin 1");
+    Playback playback;
+    playback.play(clip);
+    EXPECT_EQ(playback.pictures.shown.size(), 199U);
+    EXPECT_EQ(std::ranges::count(playback.pictures.shown, kNoTime, &RecordedPictures::Shown::pts),
+              0);
+}
+
+}  // namespace
+}  // namespace ombrix::test
