@@ -3,6 +3,7 @@ find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr xscrnsaver)
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
 pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
 pkg_check_modules(POSTPROC REQUIRED IMPORTED_TARGET libpostproc)

@@ -1,19 +1,119 @@
 #include "platform/audio_delay.h"
 
 #include <SDL.h>
+#include <pulse/pulseaudio.h>
+#include <unistd.h>
 
-#include <string_view>
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace ombrix::platform {
+namespace {
 
-AudioDelay::AudioDelay(int, int bufferFrames) {
+// What SDL keeps queued when it calls for more.
+constexpr int kBuffersAtSoundServer = 3;
+constexpr int kBuffersAtDevice = 2;
+
+constexpr pa_usec_t kQuestionIntervalUs = 100000;
+constexpr pa_usec_t kTransitUs = 2000;  // a buffer handed over this lately may not have arrived
+
+}  // namespace
+
+/// A second connection to PulseAudio, which watches this process's stream on a thread of its own.
+/// Each answer says when the stream's first frame was heard, had it played evenly since; from that
+/// follows the time of any buffer, however unevenly SDL calls for them.
+class AudioDelay::SoundServer {
+public:
+    explicit SoundServer(int rateHz) : framesPerUs(rateHz / 1e6) {
+        if (!context || pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            return;
+        }
+        pa_context_rttime_new(context, pa_rtclock_now(), onTimer, this);
+        pa_threaded_mainloop_start(loop);
+    }
+    SoundServer(const SoundServer&) = delete;
+
+    ~SoundServer() {
+        if (loop) pa_threaded_mainloop_stop(loop);
+        if (context) {
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+        }
+        if (loop) pa_threaded_mainloop_free(loop);
+    }
+
+    std::optional<int> delayOfNext(std::size_t frames) {
+        const std::lock_guard lock(mutex);
+        const double before = handedFrames;
+        handedFrames += frames;
+        handedAt = pa_rtclock_now();
+        if (answerCount < origins.size()) return std::nullopt;
+        auto sorted = origins;
+        std::ranges::sort(sorted);
+        const double heardFrames = (handedAt - sorted[sorted.size() / 2]) * framesPerUs;
+        return static_cast<int>(std::clamp(before - heardFrames, 0.0, 1e7));
+    }
+
+private:
+    static void onTimer(pa_mainloop_api*, pa_time_event* timer, const timeval*, void* self) {
+        auto& server = *static_cast<SoundServer*>(self);
+        server.ask();
+        pa_context_rttime_restart(server.context, timer, pa_rtclock_now() + kQuestionIntervalUs);
+    }
+
+    static void onStream(pa_context*, const pa_sink_input_info* stream, int, void* self) {
+        auto& server = *static_cast<SoundServer*>(self);
+        if (stream) return server.note(*stream);
+        server.askedAt.reset();
+    }
+
+    void ask() {
+        if (askedAt || pa_context_get_state(context) != PA_CONTEXT_READY) return;
+        if (pa_operation* question = pa_context_get_sink_input_info_list(context, onStream, this)) {
+            askedAt = pa_rtclock_now();
+            pa_operation_unref(question);
+        }
+    }
+
+    void note(const pa_sink_input_info& stream) {
+        const char* owner = pa_proplist_gets(stream.proplist, PA_PROP_APPLICATION_PROCESS_ID);
+        const pa_usec_t queuedUs = stream.buffer_usec + stream.sink_usec;  // 0: it does not say
+        if (!owner || owner != std::to_string(getpid()) || queuedUs == 0) return;
+
+        const std::lock_guard lock(mutex);
+        if (handedAt + kTransitUs > *askedAt) return;
+        const double answeredAt = (*askedAt + pa_rtclock_now()) / 2.0;
+        origins[answerCount++ % origins.size()] =
+            answeredAt + queuedUs - handedFrames / framesPerUs;
+    }
+
+    const double framesPerUs;
+    pa_threaded_mainloop* const loop = pa_threaded_mainloop_new();
+    pa_context* const context =
+        loop ? pa_context_new(pa_threaded_mainloop_get_api(loop), "Ombrix") : nullptr;
+    std::optional<pa_usec_t> askedAt;  // of the question that is out; the loop's thread only
+
+    std::mutex mutex;  // guards the rest
+    double handedFrames = 0;
+    pa_usec_t handedAt = 0;
+    std::array<double, 3> origins{};  // by the latest answers, of which the middle one counts
+    std::size_t answerCount = 0;
+};
+
+AudioDelay::AudioDelay(int rateHz, int bufferFrames) {
     char driver[32] = "";
     SDL_AudioDriverName(driver, sizeof driver);
-    frames = bufferFrames * (driver == std::string_view("pulse") ? 3 : 2);
+    if (driver == std::string("pulse")) server = std::make_unique<SoundServer>(rateHz);
+    bufferedFrames = bufferFrames * (server ? kBuffersAtSoundServer : kBuffersAtDevice);
 }
 
-int AudioDelay::SDL_AudioDelay() {
-    return frames;
+AudioDelay::~AudioDelay() = default;
+
+int AudioDelay::SDL_AudioDelay(std::size_t handedFrames) {
+    return server ? server->delayOfNext(handedFrames).value_or(bufferedFrames) : bufferedFrames;
 }
 
 }  // namespace ombrix::platform

@@ -44,7 +44,6 @@ void AudioRing::reset(int streamRateHz, int deviceRateHz) {
     rate = streamRateHz;
     deviceRate = deviceRateHz;
     read_pos = write_pos;
-    src_reset(src.get());
 }
 
 void AudioRing::write(std::span<const float> samples, double timeMs) {
@@ -54,6 +53,7 @@ void AudioRing::write(std::span<const float> samples, double timeMs) {
     if (empty() || std::abs(gapMs) >= capacityMs()) {
         read_pos = write_pos = lap_pos = 0;
         ring_start = play_time = timeMs;
+        src_reset(src.get());
     } else if (gapMs > kMaxStampErrorMs) {
         append(nullptr, toFrames(gapMs), endTimeMs());
     } else if (gapMs < -kMaxStampErrorMs) {
@@ -106,6 +106,7 @@ void AudioRing::render(std::span<std::int16_t> buffer, StreamTime heardAt, float
     if (plan.verdict == SoundVerdict::Wait) return;
     if (plan.verdict == SoundVerdict::Skip) {
         advance(std::min(toFrames(lateMs), write_pos - read_pos));
+        src_reset(src.get());
         if (empty()) return;
     }
 

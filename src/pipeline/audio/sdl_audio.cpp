@@ -97,8 +97,9 @@ void sdl_audio_state::sdl_audio_close() {
 void sdl_audio_state::sdl_audio_callback(void* self, Uint8* buffer, int bytes) {
     auto& state = *static_cast<sdl_audio_state*>(self);
     const std::span samples(reinterpret_cast<std::int16_t*>(buffer), bytes / sizeof(std::int16_t));
+    const std::int64_t latencyFrames = state.latency->SDL_AudioDelay(samples.size() / 2);
+    const auto latencyMs = static_cast<StreamTime>(latencyFrames * 1000 / state.spec->freq);
     const std::lock_guard lock(state.mutex);
-    const int latencyMs = state.latency->SDL_AudioDelay() * 1000 / state.spec->freq;
     state.ring.render(samples, state.timer.now() + latencyMs, state.volume);
 }
 

@@ -1,0 +1,159 @@
+#include <gmock/gmock.h>
+
+#include "app/channels.h"
+#include "app/events.h"
+#include "app/main_loop.h"
+#include "app/quit.h"
+#include "app/text.h"
+#include "app/video_window.h"
+#include "support/files.h"
+#include "support/headless_sdl.h"
+
+namespace ombrix::test {
+namespace {
+
+using testing::HasSubstr;
+
+/// A player without a window, on twelve channels that nobody sends.
+class Playing : public testing::Test, protected UserInterface {
+protected:
+    Playing() {
+        player.globalTimer = std::make_unique<Timer>(700);
+        player.channelTable.entries.assign(12, {ChannelType::Network, "News", "239.1.1.1:1234"});
+        player.options.inifile.assign(directory / "ombrix.ini");
+        player.options.recordingdir.assign(directory.path().string());
+    }
+
+    bool ask(const std::string&, const std::string& question) override {
+        questions += question;
+        return answer;
+    }
+
+    void press(SDLKey key, Ticks now = 0, SDLMod modifiers = KMOD_NONE) {
+        handleKeyDown(player, {.sym = key, .mod = modifiers}, now);
+    }
+
+    int channelAt(Ticks now) {
+        serveDeadlines(player, now);
+        return player.channelTable.current;
+    }
+
+    const HeadlessSdl sdl;
+    TempDir directory;
+    std::string questions;
+    bool answer = false;
+    Player player{*this};
+};
+
+TEST_F(Playing, ATypedNumberIsTakenAfterAPause) {
+    press(SDLK_1, 1000);
+    press(SDLK_KP2, 1799);
+    EXPECT_EQ(channelAt(2599), 0);
+    EXPECT_EQ(channelAt(2600), 12);
+
+    press(SDLK_1, 3000);
+    press(SDLK_5, 3800);
+    EXPECT_EQ(channelAt(5000), 5);
+
+    for (int repeat = 0; repeat < 100; ++repeat) press(SDLK_1, 6000);
+    EXPECT_EQ(channelAt(7000), 5);
+}
+
+TEST_F(Playing, SurfingGoesRoundAtItsPace) {
+    setChannel(player, 11);
+    press(SDLK_s, 0, KMOD_RSHIFT);
+    const Ticks start = player.surfingStart.value();
+    EXPECT_EQ(channelAt(start + 8000), 11);
+    EXPECT_EQ(channelAt(start + 8001), 12);
+    EXPECT_EQ(channelAt(start + 16002), 1);
+}
+
+TEST_F(Playing, ARecordingIsEndedOnlyWithConsent) {
+    setChannel(player, 1);
+    toggleRecording(player);
+    EXPECT_FALSE(setChannel(player, 2));
+    EXPECT_THAT(questions,
+                HasSubstr("changing the channel will stop it.\nDo you want to continue?"));
+    player.options.timer = kQuitRequest;
+    EXPECT_EQ(channelAt(50), 1);
+    EXPECT_THAT(questions, HasSubstr("exiting the program will stop it."));
+    EXPECT_EQ(player.options.timer, 0U);
+    EXPECT_TRUE(player.source->is_recording());
+
+    answer = true;
+    EXPECT_TRUE(setChannel(player, 2));
+    EXPECT_FALSE(player.options.recording || player.source->is_recording());
+}
+
+TEST_F(Playing, AnEmptyRecordingDirectoryIsTheWorkingOne) {
+    std::filesystem::current_path(directory.path());
+    player.options.recordingdir.assign("");
+    setChannel(player, 3);
+    toggleRecording(player);
+    EXPECT_THAT(player.options.recordfile.str(),
+                testing::MatchesRegex("\\./[0-9 ]* - 3 News\\.ts"));
+    closeChannel(player);
+}
+
+TEST_F(Playing, TheQuitTimerEndsWithoutSavingAndNeverEarly) {
+    player.options.timer = quitDeadline(0, 71583);  // just too many milliseconds for 32 bits
+    EXPECT_NO_THROW(channelAt(UINT32_MAX));
+    player.options.timer = quitDeadline(0, 1);
+    EXPECT_NO_THROW(channelAt(60000));
+    EXPECT_THROW(channelAt(60001), ProgramEnd);
+    EXPECT_FALSE(std::filesystem::exists(directory / "ombrix.ini"));
+}
+
+TEST_F(Playing, TheVolumeStaysWithinItsRange) {
+    for (const SDLKey key :
+         {SDLK_RIGHT, SDLK_m, SDLK_s, SDLK_a, SDLK_o, SDLK_p, SDLK_f, SDLK_SPACE}) {
+        press(key);  // nothing to act on in a silent run
+    }
+    player.audioState = std::make_unique<sdl_audio_state>(*player.globalTimer);
+    for (int i = 0; i < 25; ++i) press(SDLK_LEFT);
+    EXPECT_EQ(player.audioState->volume, 0);
+    handleButtonDown(player, SDL_BUTTON_RIGHT, 0);
+    for (int i = 0; i < 25; ++i) handleButtonDown(player, SDL_BUTTON_WHEELUP, 0);
+    EXPECT_EQ(player.audioState->volume, 1);
+    press(SDLK_RIGHT);
+    EXPECT_THAT(player.titleInfo.caption(), HasSubstr("Volume 5% [M]"));
+}
+
+TEST_F(Playing, TwoQuickClicksAreADoubleClickAndAThirdBeginsAnother) {
+    player.videoWindow = 1;
+    for (const auto& [now, onTop] :
+         {std::pair{100, false}, {400, false}, {699, true}, {700, true}, {701, false}}) {
+        handleButtonDown(player, SDL_BUTTON_RIGHT, now);
+        EXPECT_EQ(player.alwaysOnTop, onTop) << now;
+    }
+}
+
+TEST(RecordingName, IsOneNameOfALengthThatTheFileSystemTakes) {
+    const std::tm start{
+        .tm_sec = 3, .tm_min = 5, .tm_hour = 9, .tm_mday = 21, .tm_mon = 11, .tm_year = 108};
+    EXPECT_EQ(recordingFileName(start, 12, "News"), "20081221 090503 - 12 News.ts");
+    EXPECT_EQ(recordingFileName(start, 1, std::string("../a\\b\n\0c", 9)),
+              "20081221 090503 - 1 .._a_b__c.ts");
+    for (std::string name : {"", "x", "xx"}) {
+        for (int i = 0; i < 200; ++i) name += "€";
+        const std::string file = recordingFileName(start, 1, name);
+        EXPECT_LE(file.size() + std::string(" - 4294967295").size(), 255U);
+        EXPECT_THAT(file, testing::EndsWith("€.ts"));
+    }
+}
+
+TEST(Text, WhatIsNotUtf8IsTakenForLatin1) {
+    EXPECT_EQ(toValidUtf8("Первый € 😀"), "Первый € 😀");
+    EXPECT_EQ(toValidUtf8("Caf\xE9 \xD0"), "Café Ð");
+    EXPECT_EQ(toValidUtf8("\xC0\xAF\xED\xA1\xBF"), "À¯í¡¿");
+}
+
+TEST(Monitors, TheNearestIsTheOneThatShowsMostOfTheWindow) {
+    const platform::Area monitors[] = {{{0, 0}, 1920, 1080}, {{1920, 0}, 1280, 1024}};
+    EXPECT_EQ(nearestMonitor(monitors, {{1500, 100}, 768, 576}), monitors[0]);
+    EXPECT_EQ(nearestMonitor(monitors, {{1600, 100}, 768, 576}), monitors[1]);
+    EXPECT_EQ(nearestMonitor(monitors, {{4000, 2000}, 768, 576}), monitors[1]);
+}
+
+}  // namespace
+}  // namespace ombrix::test

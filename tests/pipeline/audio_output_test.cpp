@@ -1,0 +1,175 @@
+#include <gmock/gmock.h>
+
+#include <future>
+
+#include "pipeline/audio/sdl_audio.h"
+#include "support/files.h"
+#include "support/headless_sdl.h"
+#include "support/manual_clock.h"
+
+namespace ombrix::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SoundPlan, FollowsHowLateTheSoundIs) {
+    struct Case {
+        int lateMs, rateHz;
+        SoundVerdict verdict;
+        int extraFrames;
+    };
+    using enum SoundVerdict;
+    for (const Case c : {Case{5, 48000, Play, 0},
+                         {-5, 48000, Play, 0},
+                         {10, 48000, Play, 15},
+                         {-10, 48000, Play, -15},
+                         {-10, 22050, Play, -6},
+                         {-21, 48000, Play, -31},
+                         {-22, 48000, Wait, 0},
+                         {INT_MIN, 48000, Wait, 0},
+                         {INT_MAX, 48000, Skip, 0}}) {
+        const SoundPlan plan = planSound(c.lateMs, c.rateHz, 2048);
+        EXPECT_EQ(plan.verdict, c.verdict) << c.lateMs;
+        EXPECT_EQ(plan.extraFrames, c.extraFrames) << c.lateMs;
+    }
+}
+
+TEST(DeviceSample, IsScaledAndClipped) {
+    EXPECT_EQ(toDeviceSample(1, 1), 32767);
+    EXPECT_EQ(toDeviceSample(-1, 1), -32768);
+    EXPECT_EQ(toDeviceSample(-7, 1), -32768);
+    EXPECT_EQ(toDeviceSample(0.5, 1), 16384);
+    EXPECT_EQ(toDeviceSample(1, 0.25), 8192);
+}
+
+/// A ring between a decoder and a device. Each sample's value tells its stream time within a
+/// period, so what comes out says how far the sound is from the clock.
+struct Bench {
+    static constexpr double kPeriodMs = 8192;
+    static constexpr int kBlockFrames = 1152;
+
+    Bench(int streamRateHz, int deviceRateHz, int bufferFrames, double startMs)
+        : streamRateHz(streamRateHz),
+          bufferMs(1000.0 * bufferFrames / deviceRateHz),
+          buffer(2 * bufferFrames),
+          writtenMs(startMs) {
+        ring.reset(streamRateHz, deviceRateHz);
+    }
+
+    void writeUpTo(double timeMs) {
+        for (; writtenMs < timeMs; writtenMs += 1000.0 * kBlockFrames / streamRateHz) {
+            const double phaseMs = std::fmod(writtenMs, kPeriodMs);
+            for (int i = 0; i < kBlockFrames; ++i) {
+                block[2 * i] =
+                    static_cast<float>((phaseMs + 1000.0 * i / streamRateHz) / kPeriodMs / 2);
+                block[2 * i + 1] = 0.5;
+            }
+            ring.write(block, toStreamTime(writtenMs));
+        }
+    }
+
+    /// Of a buffer heard at that time; none when it begins with silence.
+    std::optional<double> lateMs(double heardAtMs) {
+        ring.render(buffer, toStreamTime(heardAtMs), 1);
+        if (buffer[1] != 16384) return std::nullopt;
+        return std::remainder(heardAtMs - buffer[0] / 16384.0 * kPeriodMs, kPeriodMs);
+    }
+
+    AudioRing ring;
+    int streamRateHz;
+    double bufferMs;
+    std::vector<std::int16_t> buffer;
+    std::vector<float> block = std::vector<float>(2 * kBlockFrames);
+    double writtenMs;
+};
+
+TEST(AudioRing, StartsOnTimeAndStaysInStepOnAnyDevice) {
+    struct Case {
+        int streamRateHz, deviceRateHz, bufferFrames;
+        double deviceSpeed, startMs;
+    };
+    for (const Case c : {Case{48000, 48000, 2048, 1, 300},
+                         {44100, 48000, 1024, 1.002, 50000},
+                         {24000, 44100, 4096, 0.999, 50000},
+                         {48000, 22050, 512, 1, 0x1p32 - 9000}}) {
+        const CapturedLog log;
+        Bench bench(c.streamRateHz, c.deviceRateHz, c.bufferFrames, c.startMs);
+        for (double ms = -700; ms < 30000; ms += bench.bufferMs / c.deviceSpeed) {
+            bench.writeUpTo(c.startMs + ms + 1000);
+            const auto late = bench.lateMs(c.startMs + ms);
+            if (ms < -bench.bufferMs) {
+                ASSERT_FALSE(late) << ms;
+            } else if (ms > 2 * bench.bufferMs) {
+                ASSERT_NEAR(late.value_or(1e9), 0, ms < 10000 ? bench.bufferMs / 2 + 2 : 8) << ms;
+            }
+        }
+        EXPECT_EQ(log.text(), "");
+    }
+}
+
+TEST(AudioRing, WhatFollowsAFaultIsInStepAtOnce) {
+    struct Case {
+        const char* what;
+        double lostMs;     // of the stream, at second 5
+        double stalledMs;  // the device, likewise
+    };
+    for (const Case c : {Case{"a frame lost", 24, 0},
+                         {"an outage", 2000, 0},
+                         {"a repeat", -480, 0},
+                         {"a stalled device", 0, 500},
+                         {"a ring run full", 0, 4000}}) {
+        Bench bench(48000, 48000, 1024, 10000);
+        int heard = 0;
+        for (double ms = 10000; ms < 25000; ms += bench.bufferMs) {
+            const bool faultNow = ms <= 15000 && ms + bench.bufferMs > 15000;
+            if (faultNow) bench.writtenMs += c.lostMs;
+            bench.writeUpTo(ms + 1000);
+            if (ms > 15000 && ms < 15000 + c.stalledMs) continue;
+            const auto late = bench.lateMs(ms);
+            heard += late.has_value();
+            ASSERT_NEAR(late.value_or(0), 0, 12) << c.what << " at " << ms;
+        }
+        EXPECT_GT(heard * bench.bufferMs, 14900 - std::max(c.lostMs, c.stalledMs)) << c.what;
+    }
+}
+
+TEST(AudioOutput, AnAnswerToAStoppedDecoderDoesNotReleaseTheNext) {
+    const HeadlessSdl sdl;
+    ManualClock clock;
+    sdl_audio_state audio(clock);
+    audio.channel_mode = ChannelMode::Right;
+    {
+        const std::jthread stopped(
+            [&](std::stop_token stop) { EXPECT_FALSE(audio.announce_format(44100, 2, stop)); });
+        EXPECT_EQ(sdl.await(EVENT_AUDIO_FORMAT), std::pair(44100, 2));
+    }
+    auto next = std::async(std::launch::async, [&] { return audio.announce_format(48000, 1, {}); });
+    EXPECT_EQ(sdl.await(EVENT_AUDIO_FORMAT), std::pair(48000, 1));
+    audio.sdl_audio_open(44100);
+    EXPECT_EQ(next.wait_for(50ms), std::future_status::timeout);
+    audio.sdl_audio_open(48000);
+    EXPECT_TRUE(next.get());
+    EXPECT_EQ(audio.channel_mode, ChannelMode::Both);
+}
+
+TEST(AudioOutput, HoldsBackAWriterThatWouldOverrunTheRingAndDrainsToTheLastSample) {
+    ManualClock clock(700);
+    clock.sync_pcr(10700, {});
+    sdl_audio_state audio(clock);
+    const std::vector<float> second(2 * 48000);
+    std::vector<StreamTime> returnedAt;
+    auto writer = std::async(std::launch::async, [&] {
+        for (const double timeMs : {13000, 14000}) {
+            audio.write(second, timeMs, {});
+            returnedAt.push_back(clock.now());
+        }
+        audio.drain({});
+        returnedAt.push_back(clock.now());
+    });
+    while (writer.wait_for(50us) != std::future_status::ready) clock.advance(5);
+    EXPECT_THAT(returnedAt, testing::ElementsAre(testing::Ge(13000U - 2730),
+                                                 testing::Ge(14000U - 2730), testing::Ge(15000U)));
+}
+
+}  // namespace
+}  // namespace ombrix::test

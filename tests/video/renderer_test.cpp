@@ -1,0 +1,210 @@
+#include "video/renderer.h"
+
+#include <gmock/gmock.h>
+
+#include <future>
+
+#include "pipeline/core/locked_string.h"
+#include "support/files.h"
+#include "support/headless_sdl.h"
+#include "support/manual_clock.h"
+#include "video/memory_output.h"
+
+namespace ombrix::test {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+
+constexpr BlockSize kBlock{64, 48};
+constexpr PictureFormat kFormat{64, 48, 4.0 / 3};
+
+/// Writes down what is done with it; a picture is known by its first luma sample.
+struct WatchedOutput : MemoryOutput {
+    WatchedOutput(const OutputOptions& options, LockedString& trace, const Timer& clock)
+        : MemoryOutput(options), trace(trace), clock(clock) {}
+
+    void note(const std::string& what) { trace.assign(trace.str() + what + ";"); }
+
+    bool openSurface() override {
+        note(formatText("open %dx%d", width, lines()));
+        return width != 13 * 2 && MemoryOutput::openSurface();
+    }
+    bool display(const SDL_Rect&) override {
+        const int number = at(kLumaPlane, 0, 0);
+        note(number == 0 ? "black" : formatText("%d at %u", number, clock.now()));
+        return true;
+    }
+    void close() override {
+        if (isOpen()) note("close");
+        MemoryOutput::close();
+    }
+
+    LockedString& trace;
+    const Timer& clock;
+};
+
+class Rendering : public testing::Test {
+protected:
+    Rendering() {
+        clock.sync_pcr(10700, {});
+        setWindow(768, false);
+        renderer.start();
+    }
+
+    void setWindow(int width, bool answersRequest) {
+        renderer.changeWindow(
+            [&](DisplaySettings& settings) {
+                traceAtLastWindow = trace.str();
+                settings.width = width;
+                settings.height = 576;
+                settings.screen = &screen;
+                settings.changed = true;
+            },
+            answersRequest);
+    }
+
+    int queue(int number, StreamTime pts, PictureFormat format = kFormat, bool release = true) {
+        Picture picture = renderer.allocPicture(kBlock, {}).value();
+        std::fill_n(picture.y, kBlock.lumaBytes(), number);
+        picture.format = format;
+        picture.pts = pts;
+        picture.duration = 1000.0 / 60;
+        renderer.queuePicture(picture);
+        if (release) renderer.releasePicture(picture.index);
+        return picture.index;
+    }
+
+    /// Shows a first picture, number 1, at the time 10000.
+    void begin(bool release = true) {
+        queue(1, 10000, kFormat, release);
+        ASSERT_EQ(sdl.await(EVENT_SET_VIDEO_MODE), std::pair(768, 576));
+        setWindow(768, true);
+        ASSERT_TRUE(traced("open 64x48;1 at 10000;"));
+    }
+
+    testing::AssertionResult traced(const std::string& ending) const {
+        if (eventually([&] { return trace.str().ends_with(ending); }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << trace.str();
+    }
+
+    const HeadlessSdl sdl;
+    const CapturedLog log;
+    const std::atomic<bool> ppenabled = false;
+    SDL_Surface screen{};
+    ManualClock clock{700};
+    LockedString trace;
+    LockedString error;
+    std::string traceAtLastWindow;
+    Renderer renderer{clock,
+                      std::make_unique<WatchedOutput>(OutputOptions{"", ppenabled}, trace, clock),
+                      [this](const char* text) { error.assign(text); }};
+};
+
+TEST_F(Rendering, ShowsEachPictureAtItsTimeAndDropsTheLateAndTheFarOff) {
+    begin();
+    queue(2, 9900);
+    queue(3, 20000);
+    queue(4, 10040);
+    for (const int number : {5, 6, 7}) queue(number, kNoTime);
+    for (const auto& [number, time] : {std::pair{4, 10040}, {5, 10057}, {6, 10073}, {7, 10090}}) {
+        clock.advance(time - 3 - clock.now());
+        EXPECT_FALSE(
+            eventually([&] { return countOf(trace.str(), formatText(";%d at", number)); }, 20ms));
+        clock.advance(2);
+        ASSERT_TRUE(traced(formatText("%d at %d;", number, time - 1)));
+    }
+    EXPECT_EQ(countOf(trace.str(), " at "), 5);
+}
+
+TEST_F(Rendering, NeitherAFlushNorANewWindowNorAStopWaitsForAPicturesTime) {
+    begin();
+    queue(2, 14000);
+    renderer.flushPictures();
+    EXPECT_TRUE(traced("1 at 10000;black;"));
+
+    queue(3, 14000);
+    setWindow(500, false);
+    EXPECT_THAT(traceAtLastWindow, testing::EndsWith("close;"));
+    renderer.flushPictures();
+    queue(4, 14000);
+    renderer.stop();
+    EXPECT_TRUE(traced("1 at 10000;black;close;"));  // nothing is painted on the old window
+}
+
+TEST_F(Rendering, TheAnswerToAnAbandonedWindowRequestIsNotTakenForTheNext) {
+    queue(1, 10000);
+    ASSERT_EQ(sdl.await(EVENT_SET_VIDEO_MODE), std::pair(768, 576));
+    renderer.flushPictures();
+    EXPECT_THAT(log.text(), HasSubstr("Renderer: Flush requested, display mode change aborted\n"));
+
+    queue(2, 10000, {64, 48, 16.0 / 9});
+    ASSERT_EQ(sdl.await(EVENT_SET_VIDEO_MODE), std::pair(1024, 576));
+    setWindow(768, true);
+    EXPECT_FALSE(eventually([&] { return !trace.empty(); }, 50ms));
+    setWindow(1024, true);
+    EXPECT_TRUE(traced("open 64x48;2 at 10000;"));
+}
+
+TEST_F(Rendering, ReopensForAnyOtherGeometryAndEndsWhenItCannot) {
+    begin();
+    queue(2, 10000, {32, 16, kFormat.aspect});
+    EXPECT_TRUE(traced("close;open 32x16;2 at 10000;"));
+
+    renderer.changeSettings([](DisplaySettings& settings) { settings.cropH = 19; });
+    queue(3, 10000, {30, 16, kFormat.aspect});
+    EXPECT_TRUE(eventually([&] { return countOf(log.text(), "Invalid video size -8x16!\n"); }));
+
+    queue(4, 10000);  // leaves the width that this output refuses
+    ASSERT_TRUE(eventually([&] { return !renderer.is_running(); }));
+    EXPECT_EQ(error.str(), "Failed to create video surface!");
+    renderer.flushPictures();
+    setWindow(500, false);
+}
+
+TEST_F(Rendering, ADecoderWaitsForAPictureAsLongAsOneCanComeFree) {
+    begin();
+    for (int i = 0; i < kPoolPictures; ++i) queue(2, 13000);
+    {
+        const std::jthread stopped(
+            [&](std::stop_token stop) { EXPECT_FALSE(renderer.allocPicture(kBlock, stop)); });
+    }
+    auto waiting =
+        std::async(std::launch::async, [&] { return renderer.allocPicture(kBlock, {}); });
+    EXPECT_EQ(waiting.wait_for(1500ms), std::future_status::timeout);  // longer than its patience
+    clock.advance(3000);
+    EXPECT_TRUE(waiting.get());
+    EXPECT_EQ(countOf(log.text(), "Child thread"), 0);
+}
+
+TEST_F(Rendering, APictureIsFreeOnlyWhenShownAndReleased) {
+    begin(false);
+    for (int i = 1; i < kPoolPictures; ++i) EXPECT_EQ(renderer.allocPicture(kBlock, {})->index, i);
+    EXPECT_FALSE(renderer.allocPicture(kBlock, {}));
+    EXPECT_THAT(log.text(), HasSubstr("Renderer: Child thread not running!?\n"));
+    renderer.releasePicture(0);
+    renderer.skipPicture(5);
+    EXPECT_EQ(renderer.allocPicture(kBlock, {})->index, 5);
+    EXPECT_EQ(renderer.allocPicture({128, 96}, {})->index, 0);
+}
+
+TEST_F(Rendering, RefusesASizeThatIsNotSane) {
+    for (const BlockSize size : {BlockSize{0, 48}, {64, -2}, {65536, 65536}, {16384, 16}}) {
+        EXPECT_FALSE(renderer.allocPicture(size, {}));
+    }
+    EXPECT_EQ(countOf(log.text(), "Renderer: Invalid video size "), 4);
+}
+
+TEST_F(Rendering, DrainingLeavesTheLastPictureUpForItsDuration) {
+    begin();
+    queue(2, 10100);
+    auto drained = std::async(std::launch::async, [&] { renderer.drainPictures({}); });
+    clock.advance(100);
+    ASSERT_TRUE(traced("2 at 10100;"));
+    while (drained.wait_for(1ms) != std::future_status::ready) clock.advance(1);
+    EXPECT_GE(clock.now(), 10116U);
+}
+
+}  // namespace
+}  // namespace ombrix::test
