@@ -1,23 +1,31 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
-#include <thread>
 
 namespace ombrix::platform {
 
-/// Calls a function on a thread of its own once per period, until it is destroyed.
-/// The deadlines are absolute: ticks that a busy machine held up are made up at once, so their
-/// count keeps to real time.
+/// Ticks on absolute monotonic deadlines, so that their count keeps to real time however busy the
+/// machine is. They are delivered when their owner catches up, and it sleeps only until the tick
+/// that it cares about: a thread woken for each one would cost as much as decoding television.
 class Ticker {
 public:
-    /// Receives the monotonic time at which the tick was due, however late it is delivered.
-    using Callback = std::function<void(std::chrono::nanoseconds due)>;
+    using Clock = std::chrono::steady_clock;
 
-    Ticker(std::chrono::nanoseconds period, Callback callback);
+    explicit Ticker(Clock::duration period) : period(period) {}
+
+    /// Calls `tick` with the deadline of every tick that has come due since the last call.
+    void catchUp(auto tick) {
+        for (const auto now = Clock::now(); next <= now; next += period) {
+            tick(next.time_since_epoch());
+        }
+    }
+
+    /// When that many more ticks will have come due.
+    Clock::time_point deadlineAfter(Clock::rep ticks) const { return next + (ticks - 1) * period; }
 
 private:
-    std::jthread thread;
+    const Clock::duration period;
+    Clock::time_point next = Clock::now();
 };
 
 }  // namespace ombrix::platform

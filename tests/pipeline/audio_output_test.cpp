@@ -156,19 +156,20 @@ TEST(AudioOutput, HoldsBackAWriterThatWouldOverrunTheRingAndDrainsToTheLastSampl
     ManualClock clock(700);
     clock.sync_pcr(10700, {});
     sdl_audio_state audio(clock);
-    const std::vector<float> second(2 * 48000);
-    std::vector<StreamTime> returnedAt;
+    const std::vector<float> tenth(2 * 4800);
+    // None of this may wait, however wrong its time: the clock stands still.
+    for (int i = 0; i < 40; ++i) audio.write(tenth, 3600000 + 100 * i, {});
+    audio.drain({});
+
     auto writer = std::async(std::launch::async, [&] {
-        for (const double timeMs : {13000, 14000}) {
-            audio.write(second, timeMs, {});
-            returnedAt.push_back(clock.now());
+        for (int timeMs = 11000; timeMs < 16000; timeMs += 100) {
+            audio.write(tenth, timeMs, {});
+            EXPECT_LT(msAfter(timeMs + 100, std::max(clock.now(), 11000U)), 2730);
         }
         audio.drain({});
-        returnedAt.push_back(clock.now());
+        EXPECT_GE(clock.now(), 16000U);
     });
     while (writer.wait_for(50us) != std::future_status::ready) clock.advance(5);
-    EXPECT_THAT(returnedAt, testing::ElementsAre(testing::Ge(13000U - 2730),
-                                                 testing::Ge(14000U - 2730), testing::Ge(15000U)));
 }
 
 }  // namespace

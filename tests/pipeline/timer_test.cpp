@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
-#include "platform/ticker.h"
 #include "support/manual_clock.h"
-#include "support/waiting.h"
 
 namespace ombrix::test {
 namespace {
@@ -19,18 +18,20 @@ int advanceUntilDone(ManualClock& clock, auto waiter) {
     return passedMs;
 }
 
-TEST(Ticker, MakesUpForHeldUpTicksOnTheSameDeadlines) {
-    std::vector<std::chrono::nanoseconds> dues;
-    std::atomic<int> count = 0;
-    {
-        const platform::Ticker ticker(1ms, [&](std::chrono::nanoseconds due) {
-            EXPECT_GE(std::chrono::steady_clock::now().time_since_epoch(), due);
-            dues.push_back(due);
-            if (++count == 5) std::this_thread::sleep_for(30ms);
-        });
-        ASSERT_TRUE(eventually([&] { return count > 50; }));
-    }
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(dues[i] - dues[0], i * 1ms);
+TEST(Timer, KeepsToRealTimeHoweverLongNobodyGetsToRun) {
+    const auto realMs = [] { return std::chrono::steady_clock::now().time_since_epoch() / 1ms; };
+    Timer timer(700);
+    // Each reading lies between two of the real time, however the machine holds this thread up.
+    const auto beforeFirst = realMs();
+    const StreamTime first = timer.now();
+    const auto afterFirst = realMs();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(timer.wait_until(1500, {}));
+    const auto beforeLast = realMs();
+    const int passedMs = msAfter(timer.now(), first);
+    EXPECT_LE(passedMs, realMs() - beforeFirst + 1);
+    EXPECT_GE(passedMs, beforeLast - afterFirst - 1);
+    EXPECT_GE(passedMs, 2000);
 }
 
 TEST(Timer, CalibratesItsStepFromThePeriodOfTheTicks) {

@@ -21,7 +21,7 @@ constexpr PictureFormat kFormat{64, 48, 4.0 / 3};
 
 /// Writes down what is done with it; a picture is known by its first luma sample.
 struct WatchedOutput : MemoryOutput {
-    WatchedOutput(const OutputOptions& options, LockedString& trace, const Timer& clock)
+    WatchedOutput(const OutputOptions& options, LockedString& trace, Timer& clock)
         : MemoryOutput(options), trace(trace), clock(clock) {}
 
     void note(const std::string& what) { trace.assign(trace.str() + what + ";"); }
@@ -41,7 +41,7 @@ struct WatchedOutput : MemoryOutput {
     }
 
     LockedString& trace;
-    const Timer& clock;
+    Timer& clock;
 };
 
 class Rendering : public testing::Test {

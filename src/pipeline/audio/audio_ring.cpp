@@ -19,6 +19,9 @@ constexpr int kMaxLateMs = 100;
 /// Less than the shortest frame of a broadcast, more than the rounding of its time stamps.
 constexpr double kMaxStampErrorMs = 15;
 
+/// For the samples being written, and for a reader that is a little late.
+constexpr double kReserveMs = 200;
+
 }  // namespace
 
 SoundPlan planSound(int lateMs, int deviceRateHz, int bufferFrames) {
@@ -44,6 +47,12 @@ void AudioRing::reset(int streamRateHz, int deviceRateHz) {
     rate = streamRateHz;
     deviceRate = deviceRateHz;
     read_pos = write_pos;
+}
+
+std::optional<double> AudioRing::roomAt(double timeMs) const {
+    const double excessMs = exactMsAfter(timeMs, play_time) - (capacityMs() - kReserveMs);
+    if (empty() || excessMs <= 0) return std::nullopt;
+    return play_time + std::min(excessMs, toMs(write_pos - read_pos));
 }
 
 void AudioRing::write(std::span<const float> samples, double timeMs) {

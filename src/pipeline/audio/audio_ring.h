@@ -3,6 +3,7 @@
 #include <samplerate.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -44,13 +45,16 @@ public:
     void render(std::span<std::int16_t> buffer, StreamTime heardAt, float volume);
 
     bool empty() const { return read_pos == write_pos; }
-    double capacityMs() const { return toMs(kFrames); }
+
+    /// When the ring will have played enough to take samples of that time; none if it can now.
+    std::optional<double> roomAt(double timeMs) const;
 
     /// The time at which the last sample written ends.
     double endTimeMs() const { return ring_start + toMs(write_pos - lap_pos); }
 
 private:
     double toMs(std::size_t frames) const { return static_cast<double>(frames) * 1000 / rate; }
+    double capacityMs() const { return toMs(kFrames); }
     std::size_t toFrames(double ms) const { return std::llrint(ms * rate / 1000); }
     void append(const float* samples, std::size_t frames, double timeMs);
     void advance(std::size_t frames);

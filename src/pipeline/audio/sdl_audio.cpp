@@ -7,7 +7,7 @@ namespace ombrix {
 namespace {
 
 constexpr Uint16 kBufferFrames = 2048;
-constexpr double kRingReserveMs = 200;  // for a reader that is a little late
+constexpr int kMaxWaitMs = 15000;
 constexpr int kClockRecheckMs = 100;
 
 }  // namespace
@@ -27,10 +27,11 @@ bool sdl_audio_state::announce_format(int rateHz, int channels, const std::stop_
 void sdl_audio_state::write(std::span<const float> samples, double timeMs,
                             const std::stop_token& stop) {
     std::unique_lock lock(mutex);
-    const double maxLeadMs = ring.capacityMs() - kRingReserveMs;
-    lock.unlock();
-    waitForClock(timeMs - maxLeadMs, stop);
-    lock.lock();
+    if (const auto roomAtMs = ring.roomAt(timeMs)) {
+        lock.unlock();
+        waitForClock(*roomAtMs, stop);
+        lock.lock();
+    }
     ring.write(samples, timeMs);
 }
 
@@ -42,11 +43,11 @@ void sdl_audio_state::drain(const std::stop_token& stop) {
     waitForClock(endMs, stop);
 }
 
-/// A clock that no stream has set may never get there, and is not waited for.
+/// Neither a clock that no stream has set nor a time that only damage explains is waited for.
 void sdl_audio_state::waitForClock(double timeMs, const std::stop_token& stop) {
     while (!stop.stop_requested() && timer.expected_pcr()) {
         const int aheadMs = msAfter(toStreamTime(timeMs), timer.now());
-        if (aheadMs <= 0) return;
+        if (aheadMs <= 0 || aheadMs > kMaxWaitMs) return;
         timer.wait_until(std::min(aheadMs, kClockRecheckMs), stop);
     }
 }

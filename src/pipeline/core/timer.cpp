@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <stdexcept>
+#include <thread>
 
 #include "pipeline/core/log.h"
 
@@ -13,7 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kTickPeriod = 1ms;
-constexpr auto kCalibrationTimeout = 500ms;
 constexpr int kCalibrationPeriods = 26;
 
 constexpr double kMinTrimIntervalMs = 4;
@@ -25,12 +24,9 @@ constexpr double kMaxReaderSleepMs = 1000;
 
 Timer::Timer(int delayMs, Manual) : delay(delayMs) {}
 
-Timer::Timer(int delayMs) : delay(delayMs) {
-    ticker.emplace(kTickPeriod, [this](std::chrono::nanoseconds due) { tick(due); });
-    std::unique_lock lock(mutex);
-    if (!wakeUp.wait_for(lock, kCalibrationTimeout, [this] { return nominal_step > 0; })) {
-        throw std::runtime_error("Timer: Failed to create timer!");
-    }
+Timer::Timer(int delayMs) : delay(delayMs), ticker(kTickPeriod) {
+    std::this_thread::sleep_until(ticker->deadlineAfter(kCalibrationPeriods + 1));
+    catchUp();
     logLine("Timer: Created timer with delay %d in thread %u", delay, SDL_ThreadID());
 }
 
@@ -39,13 +35,24 @@ Timer::~Timer() {
 }
 
 void Timer::tick(std::chrono::nanoseconds due) {
+    const std::lock_guard lock(mutex);
+    advance(due);
+    if (std::nearbyint(clock) > wake_at) wakeWaiters();
+}
+
+std::unique_lock<std::mutex> Timer::lockAndCatchUp() {
     std::unique_lock lock(mutex);
+    catchUp();
+    return lock;
+}
+
+void Timer::catchUp() {
+    if (ticker) ticker->catchUp([this](std::chrono::nanoseconds due) { advance(due); });
+}
+
+void Timer::advance(std::chrono::nanoseconds due) {
     if (nominal_step <= 0) return calibrate(due);
     clock += step;
-    if (std::nearbyint(clock) <= wake_at) return;
-    wake_at = kNever;
-    lock.unlock();
-    wakeUp.notify_all();
 }
 
 // Measured between the times the ticks were due, so that a late one cannot bend the result.
@@ -54,38 +61,54 @@ void Timer::calibrate(std::chrono::nanoseconds due) {
     if (calibrationTicks++ < kCalibrationPeriods) return;
     const std::chrono::duration<double, std::milli> elapsed = due - calibrationStart;
     clock = step = nominal_step = elapsed.count() / kCalibrationPeriods;
-    wakeUp.notify_all();
 }
 
-StreamTime Timer::now() const {
-    const std::lock_guard lock(mutex);
+StreamTime Timer::now() {
+    const auto lock = lockAndCatchUp();
     return toStreamTime(offset + clock);
 }
 
-std::optional<StreamTime> Timer::expected_pcr() const {
-    const std::lock_guard lock(mutex);
+std::optional<StreamTime> Timer::expected_pcr() {
+    const auto lock = lockAndCatchUp();
     if (!last_sync) return std::nullopt;
     return toStreamTime(offset + clock + delay);
 }
 
 bool Timer::wait_until(int aheadMs, const std::stop_token& stop) {
-    std::unique_lock lock(mutex);
+    auto lock = lockAndCatchUp();
     return wait(lock, aheadMs, stop);
 }
 
 bool Timer::wait(std::unique_lock<std::mutex>& lock, int aheadMs, const std::stop_token& stop) {
     const double until = std::nearbyint(clock) + aheadMs;
-    const unsigned resetsBefore = resets;
-    const bool over = wakeUp.wait(lock, stop, [&] {
-        if (resets != resetsBefore || std::nearbyint(clock) > until) return true;
-        wake_at = std::min(wake_at, until);
-        return false;
-    });
-    return over && resets == resetsBefore;
+    for (const unsigned resetsBefore = resets; resets == resetsBefore; catchUp()) {
+        if (std::nearbyint(clock) > until) return true;
+        if (stop.stop_requested()) break;
+        const auto woken = [this, before = wakeUps] { return wakeUps != before; };
+        if (ticker) {
+            wakeUp.wait_until(lock, stop, deadlineFor(until), woken);
+        } else {
+            wake_at = std::min(wake_at, until);
+            wakeUp.wait(lock, stop, woken);
+        }
+    }
+    return false;
+}
+
+/// When the clock will have passed that value, at its present speed.
+platform::Ticker::Clock::time_point Timer::deadlineFor(double value) const {
+    return ticker->deadlineAfter(
+        std::max(std::llrint(std::ceil((value + 0.5 - clock) / step)), 1LL));
+}
+
+void Timer::wakeWaiters() {
+    wake_at = kNever;
+    ++wakeUps;
+    wakeUp.notify_all();
 }
 
 void Timer::sync_pcr(StreamTime pcr, const std::stop_token& stop) {
-    std::unique_lock lock(mutex);
+    auto lock = lockAndCatchUp();
     if (!last_sync) {
         offset = pcr - toStreamTime(clock) - static_cast<StreamTime>(delay);
     } else if (!file_mode) {
@@ -102,7 +125,9 @@ void Timer::trim(StreamTime pcr) {
     if (interval <= kMinTrimIntervalMs) return;
     const double error = exactMsAfter(pcr, offset + clock + delay);
     const double correction = error / (interval * kTrimSpread);
+    const double stepBefore = step;
     step = nominal_step + std::clamp(correction, -kMaxTrimMsPerTick, kMaxTrimMsPerTick);
+    if (step > stepBefore) wakeWaiters();  // they have planned to sleep too long
 }
 
 void Timer::set_file_mode(bool isFile) {
@@ -111,14 +136,13 @@ void Timer::set_file_mode(bool isFile) {
 }
 
 void Timer::reset() {
-    const std::lock_guard lock(mutex);
+    const auto lock = lockAndCatchUp();
     clock = 0;
     step = nominal_step;
-    wake_at = kNever;
     offset = 0;
     last_sync.reset();
     ++resets;
-    wakeUp.notify_all();
+    wakeWaiters();
 }
 
 }  // namespace ombrix

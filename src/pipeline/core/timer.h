@@ -19,18 +19,18 @@ public:
     /// Selects a clock whose owner calls tick(), and so decides how time passes.
     struct Manual {};
 
-    /// A clock on the system's ticks, calibrated when this returns. Throws when none arrive.
+    /// A clock on the system's ticks, calibrated when this returns.
     explicit Timer(int delayMs);
     Timer(int delayMs, Manual);
     ~Timer();
 
-    /// One tick, which was due at that monotonic time. The first ones measure the period.
+    /// One tick of a manual clock, due at that time. The first ones measure the period.
     void tick(std::chrono::nanoseconds due);
 
-    StreamTime now() const;
+    StreamTime now();
 
     /// The PCR that a live stream should be sending now; none until the first PCR.
-    std::optional<StreamTime> expected_pcr() const;
+    std::optional<StreamTime> expected_pcr();
 
     /// Waits until the clock has advanced by more than `aheadMs`.
     /// Returns false when a reset or a stop ended the wait first.
@@ -48,26 +48,31 @@ public:
 private:
     static constexpr double kNever = std::numeric_limits<double>::infinity();
 
+    std::unique_lock<std::mutex> lockAndCatchUp();
+    void catchUp();
+    void advance(std::chrono::nanoseconds due);
+    platform::Ticker::Clock::time_point deadlineFor(double value) const;
+    void wakeWaiters();
     void calibrate(std::chrono::nanoseconds due);
     void trim(StreamTime pcr);
     bool wait(std::unique_lock<std::mutex>& lock, int aheadMs, const std::stop_token& stop);
 
     const int delay;
 
-    mutable std::mutex mutex;
+    std::mutex mutex;
     std::condition_variable_any wakeUp;
     double clock = 0;                 // ms since the last reset
     double step = 0;                  // ms per tick, as trimmed
     double nominal_step = 0;          // ms per tick, as measured; 0 while calibrating
-    double wake_at = kNever;          // the earliest value of `clock` that somebody waits for
+    double wake_at = kNever;          // of a manual clock: the earliest value that is waited for
     StreamTime offset = 0;            // stream time = offset + clock
     std::optional<double> last_sync;  // `clock` at the last PCR
     bool file_mode = false;
     unsigned resets = 0;
+    unsigned wakeUps = 0;
     int calibrationTicks = 0;
     std::chrono::nanoseconds calibrationStart{};
-
-    std::optional<platform::Ticker> ticker;  // last, so that it ends before what it uses
+    std::optional<platform::Ticker> ticker;  // none for a manual clock
 };
 
 }  // namespace ombrix
