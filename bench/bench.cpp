@@ -1,0 +1,252 @@
+// Measures the real player from outside and prints one table.
+// Arguments choose the rows whose names contain one of them.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "bench/marked_clip.h"
+#include "bench/probes.h"
+#include "pipeline/core/locked_string.h"
+#include "support/faults.h"
+#include "support/waiting.h"
+
+namespace ombrix::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test;
+
+const std::string kGroup = "239.1.1.1:1234";
+constexpr double kDelaySeconds = 0.7;
+constexpr auto kFaultAt = 5s;
+
+constexpr MarkedClip kStandardClips[] = {
+    {"576i25 MPEG-2", "720x576", 25, 12,
+     "-c:v mpeg2video -flags +ildct+ilme -bf 2 -b:v 5M -maxrate 5M -bufsize 1835k -c:a mp2 -b:a "
+     "192k"},
+    {"720p50 H.264", "1280x720", 50, 50,
+     "-c:v libx264 -preset veryfast -b:v 8M -maxrate 8M -bufsize 4M -c:a ac3"},
+    {"1080i25 H.264", "1920x1080", 25, 25,
+     "-c:v libx264 -preset veryfast -flags +ildct+ilme -b:v 15M -maxrate 15M -bufsize 7M -c:a ac3"},
+};
+constexpr MarkedClip kDemandingClips[] = {
+    {"720p60 H.264", "1280x720", 60, 60,
+     "-c:v libx264 -preset veryfast -b:v 10M -maxrate 10M -bufsize 5M -c:a ac3"},
+    {"20 Mbit/s MPEG-2", "1920x1080", 25, 12,
+     "-c:v mpeg2video -flags +ildct+ilme -bf 2 -b:v 20M -maxrate 20M -bufsize 9781k -c:a mp2"},
+};
+constexpr const MarkedClip& kSd = kStandardClips[0];
+
+/// The player on a desktop of its own, with its screen and its speakers watched.
+struct Viewing {
+    Viewing(const std::vector<std::string>& addresses, Arguments options) {
+        std::string list;
+        for (const std::string& address : addresses) list += "#EXTINF:0,Bench\n" + address + "\n";
+        writeFile(directory / "channels.txt", list);
+        Environment environment = desktop.environment();
+        environment.insert(speakers.environment().begin(), speakers.environment().end());
+        environment["SDL_VIDEO_WINDOW_POS"] = "50,50";  // so that it need not move as it widens
+        options.insert(options.begin(), OMBRIX_EXECUTABLE);
+        player.emplace(options,
+                       Process::Setup{environment, directory.path(), "", directory / "log"});
+
+        std::optional<Rect> window;
+        if (!eventually([&] { return window = desktop.area(desktop.findWindow("^Ombrix - ")); })) {
+            throw std::runtime_error("no window:\n" + readText(directory / "log"));
+        }
+        screen.emplace(desktop, Rect{window->x, window->y, 1024, 576});
+    }
+
+    TempDir directory;
+    Desktop desktop;
+    Speakers speakers;
+    SoundProbe sound{speakers};
+    std::optional<Process> player;
+    std::optional<ScreenProbe> screen;
+};
+
+struct Watched {
+    std::vector<Sighting> pictures;
+    Heard heard;
+    double sentFrom;
+    double cpuSeconds;
+    double peakMb;
+};
+
+/// From a file, or by multicast when there are datagrams.
+Watched watch(const MarkedClip& clip, std::vector<Datagram> datagrams,
+              const Arguments& options = {}) {
+    Viewing viewing({datagrams.empty() ? clip.path() : "udp://@" + kGroup}, options);
+    const Sender sender(kGroup, std::move(datagrams));
+    std::this_thread::sleep_for(std::chrono::seconds(MarkedClip::kSeconds) + 1700ms);
+    const pid_t id = viewing.player->id();
+    return {viewing.screen->sightings(), viewing.sound.finish(), toSeconds(sender.start),
+            cpuSecondsOf(id), statusOf(id, "VmHWM") / 1024.0};
+}
+
+double ffmpegCpuSeconds(const MarkedClip& clip) {
+    const std::string path = clip.path();
+    const auto ofChildren = [] {
+        rusage used{};
+        getrusage(RUSAGE_CHILDREN, &used);
+        return used.ru_utime.tv_sec + used.ru_stime.tv_sec +
+               (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    };
+    std::array<double, 3> runs;
+    for (double& seconds : runs) {
+        const double before = ofChildren();
+        shell("ffmpeg -threads 1 -i " + path + " -f null -");
+        seconds = ofChildren() - before;
+    }
+    std::ranges::sort(runs);
+    return runs[1];
+}
+
+/// The straight line through the pictures' times: when a number is due.
+struct Pace {
+    explicit Pace(const std::vector<Sighting>& pictures) {
+        for (const auto& [number, at] : pictures) {
+            meanNumber += 1.0 * number / pictures.size();
+            meanAt += at / pictures.size();
+        }
+        double spread = 0;
+        for (const auto& [number, at] : pictures) {
+            secondsPerPicture += (number - meanNumber) * (at - meanAt);
+            spread += (number - meanNumber) * (number - meanNumber);
+        }
+        secondsPerPicture /= spread;
+    }
+
+    double due(int number) const { return meanAt + (number - meanNumber) * secondsPerPicture; }
+
+    double meanNumber = 0, meanAt = 0, secondsPerPicture = 0;
+};
+
+/// For each full second's picture, its time and by how much its beep came after it.
+std::vector<std::pair<double, double>> soundLags(const Watched& watched, const MarkedClip& clip) {
+    std::vector<std::pair<double, double>> lags;
+    for (const auto& [number, at] : watched.pictures) {
+        if (number == 0 || number % clip.picturesPerSecond != 0) continue;
+        double lag = INFINITY;
+        for (const double beep : watched.heard.beeps) {
+            if (std::abs(beep - at) < std::abs(lag)) lag = beep - at;
+        }
+        lags.emplace_back(at, lag);
+    }
+    return lags;
+}
+
+std::string measurePlay(const MarkedClip& clip, bool multicast, const Arguments& options = {}) {
+    Watched watched = watch(
+        clip, multicast ? toDatagrams(readBytes(clip.path())) : std::vector<Datagram>(), options);
+    // Left out: the pictures before the first that can be shown, and those at the end that a live
+    // stream's decoder keeps until more arrive.
+    const int first = 5;
+    const int end = MarkedClip::kSeconds * clip.picturesPerSecond - (multicast ? 5 : 0);
+    auto& pictures = watched.pictures;
+    std::erase_if(pictures, [&](Sighting s) { return s.number < first || s.number >= end; });
+    if (pictures.size() < 2) return "no picture";
+
+    const Pace pace(pictures);
+    std::vector<double> errors;
+    for (const auto& [number, at] : pictures) errors.push_back(std::abs(at - pace.due(number)));
+    std::ranges::sort(errors);
+    double worstLag = 0;
+    for (const auto& [at, lag] : soundLags(watched, clip)) {
+        if (std::abs(lag) > std::abs(worstLag)) worstLag = lag;
+    }
+    const auto breaks = std::ranges::count_if(watched.heard.breaks, [&](double at) {
+        return at > pictures.front().at && at < pictures.back().at - 0.5;
+    });
+    return formatText(
+        "CPU %4.2fx (%.2f s)  peak %3.0f MB  shown %5.1f %%  timing p99 %4.1f ms  speed %+.3f %%  "
+        "sound %+5.1f ms, %td breaks",
+        watched.cpuSeconds / ffmpegCpuSeconds(clip), watched.cpuSeconds, watched.peakMb,
+        100.0 * pictures.size() / (end - first), 1000 * errors[errors.size() * 99 / 100],
+        100 / (pace.secondsPerPicture * clip.picturesPerSecond) - 100, 1000 * worstLag, breaks);
+}
+
+std::string measureFault(const Fault& fault) {
+    auto datagrams = toDatagrams(readBytes(kSd.path()));
+    fault.inflict(datagrams, kFaultAt);
+    const Watched watched = watch(kSd, std::move(datagrams));
+    const auto& pictures = watched.pictures;
+    if (pictures.empty() || pictures.back().number < 390) return "the picture did not come back";
+
+    double still = 0;
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+        still = std::max(still, pictures[i].at - pictures[i - 1].at);
+    }
+    // To the first beep from which on all are within 20 ms.
+    const double over =
+        watched.sentFrom + std::chrono::duration<double>(kFaultAt + fault.length).count();
+    double inStepAt = over;
+    for (const auto& [at, lag] : soundLags(watched, kSd)) {
+        if (at > over && std::abs(lag) > 0.020) inStepAt = at + 1;
+    }
+    return formatText("still for %.2f s  sound in step %.1f s after it", still, inStepAt - over);
+}
+
+std::string measureChannelChange(const MarkedClip& clip, bool multicast) {
+    const std::string address = multicast ? "udp://@" + kGroup : clip.path();
+    const auto datagrams =
+        multicast ? toDatagrams(readBytes(clip.path())) : std::vector<Datagram>();
+    Viewing viewing({address, address}, {});
+    const Sender sender(kGroup, datagrams);
+    double longest = 0;
+    std::this_thread::sleep_for(2s);
+    while (now() < toSeconds(sender.start) + MarkedClip::kSeconds - 3) {
+        const double pressedAt = now();
+        viewing.desktop.run("xdotool key Up");
+        const bool shown = eventually([&] {
+            const auto seen = viewing.screen->sightings();
+            const auto next =
+                std::ranges::find_if(seen, [&](Sighting s) { return s.at > pressedAt + 0.5; });
+            if (next != seen.end()) longest = std::max(longest, next->at - pressedAt);
+            return next != seen.end();
+        });
+        if (!shown) return "no picture";
+    }
+    const double allowed = kDelaySeconds + MarkedClip::kLeadSeconds +
+                           1.0 * clip.gopPictures / clip.picturesPerSecond + 0.3;
+    return formatText("first picture after at most %.2f s (allowed: %.2f s)", longest, allowed);
+}
+
+void run(const Arguments& wanted) {
+    const auto row = [&](const std::string& name, const std::function<std::string()>& measure) {
+        const auto names = [&](const std::string& part) { return countOf(name, part) > 0; };
+        if (!wanted.empty() && std::ranges::none_of(wanted, names)) return;
+        std::printf("%-45s %s\n", name.c_str(), measure().c_str());
+        std::fflush(stdout);
+    };
+    const auto fromBoth = [&](const std::string& what, const MarkedClip& clip, auto measure) {
+        row(what + clip.name + ", file", [&] { return measure(clip, false); });
+        row(what + clip.name + ", multicast", [&] { return measure(clip, true); });
+    };
+    const auto play = [](const MarkedClip& clip, bool multicast) {
+        return measurePlay(clip, multicast);
+    };
+
+    for (const MarkedClip& clip : kStandardClips) fromBoth("play ", clip, play);
+    for (const MarkedClip& clip : kDemandingClips) fromBoth("load ", clip, play);
+    for (const std::string mode : {"gdi", "opengl", "opengl_nopbo", "direct3d"}) {
+        row("output " + mode, [&] { return measurePlay(kSd, false, {"-o", mode}); });
+    }
+    for (const MarkedClip& clip : kStandardClips)
+        fromBoth("change to ", clip, measureChannelChange);
+    for (const Fault& fault : kFaults) {
+        row(std::string("fault: ") + fault.description, [&] { return measureFault(fault); });
+    }
+}
+
+}  // namespace
+}  // namespace ombrix::bench
+
+int main(int argc, char** argv) {
+    ombrix::test::enterPrivateNetwork(argv);
+    ombrix::bench::run({argv + 1, argv + argc});
+}

@@ -1,0 +1,97 @@
+#include "bench/probes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <utility>
+
+#include "bench/marked_clip.h"
+
+namespace ombrix::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kRateHz = test::Speakers::kRateHz;
+constexpr int kAudible = 3000;
+
+}  // namespace
+
+double toSeconds(std::chrono::steady_clock::time_point time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+ScreenProbe::ScreenProbe(const test::Desktop& desktop, test::Rect window)
+    : thread([this, &desktop, window](std::stop_token stop) {
+          // A number counts when it is read twice: the picture may have changed under the first.
+          std::optional<int> before;
+          for (double beforeAt = 0; !stop.stop_requested(); std::this_thread::sleep_for(100us)) {
+              const auto number = readPictureNumber(desktop, window);
+              const std::lock_guard lock(mutex);
+              if (number && number == before && (seen.empty() || seen.back().number != *number)) {
+                  seen.push_back({*number, beforeAt});
+              }
+              before = number;
+              beforeAt = now();
+          }
+      }) {}
+
+std::vector<Sighting> ScreenProbe::sightings() const {
+    const std::lock_guard lock(mutex);
+    return seen;
+}
+
+SoundProbe::SoundProbe(const test::Speakers& speakers) {
+    const std::string pipe = files / "pipe";
+    mkfifo(pipe.c_str(), 0600);
+    recorder.emplace(test::Arguments{"parec", "-d", "out.monitor", "--raw", "--format=s16le",
+                                     "--rate=48000", "--channels=2", "--latency-msec=4"},
+                     test::Process::Setup{speakers.environment(), "", pipe});
+    thread = std::jthread([this, pipe] {
+        const platform::Descriptor input(open(pipe.c_str(), O_RDONLY | O_CLOEXEC));
+        std::int16_t chunk[32768];
+        for (ssize_t bytes; (bytes = read(input.get(), chunk, sizeof chunk)) > 0;) {
+            // The monitor gets a block as the sink begins to play it, or later.
+            if (samples.size() > kRateHz) {
+                firstSampleAt = std::min(firstSampleAt, now() - samples.size() / 2 / kRateHz);
+            }
+            samples.insert(samples.end(), chunk, chunk + bytes / 2);
+        }
+    });
+}
+
+Heard SoundProbe::finish() {
+    recorder.reset();
+    thread.join();
+    Heard heard;
+    double lastBeep = 0;
+    double lastHum = 0;
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+        const double at = firstSampleAt + i / 2 / kRateHz;
+        if (std::abs(samples[i]) > kAudible && at - std::exchange(lastBeep, at) > 0.3) {
+            heard.beeps.push_back(at);
+        }
+        if (std::abs(samples[i + 1]) <= kAudible) continue;
+        if (lastHum > 0 && at - lastHum > 0.002) heard.breaks.push_back(lastHum);
+        lastHum = at;
+    }
+    return heard;
+}
+
+long statusOf(pid_t process, const std::string& field) {
+    const std::string status = test::readText("/proc/" + std::to_string(process) + "/status");
+    return std::stol(status.substr(status.find("\n" + field + ":") + field.size() + 2));
+}
+
+double cpuSecondsOf(pid_t process) {
+    clockid_t clock{};
+    timespec used{};
+    if (clock_getcpuclockid(process, &clock) != 0 || clock_gettime(clock, &used) != 0) {
+        throw std::runtime_error("the player has ended");
+    }
+    return used.tv_sec + used.tv_nsec / 1e9;
+}
+
+}  // namespace ombrix::bench

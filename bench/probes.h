@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "support/desktop.h"
+
+namespace ombrix::bench {
+
+/// Monotonic time in seconds, which is the unit of every time here.
+double toSeconds(std::chrono::steady_clock::time_point time);
+inline double now() {
+    return toSeconds(std::chrono::steady_clock::now());
+}
+
+struct Sighting {
+    int number;
+    double at;
+};
+
+/// Notes when each numbered picture appears in the window.
+class ScreenProbe {
+public:
+    ScreenProbe(const test::Desktop& desktop, test::Rect window);
+
+    std::vector<Sighting> sightings() const;
+
+private:
+    mutable std::mutex mutex;
+    std::vector<Sighting> seen;
+    std::jthread thread;
+};
+
+struct Heard {
+    std::vector<double> beeps;
+    std::vector<double> breaks;  // where the hum stops for a moment
+};
+
+/// Listens to the sink's monitor, closely enough to tell when each sample was played.
+class SoundProbe {
+public:
+    explicit SoundProbe(const test::Speakers& speakers);
+    ~SoundProbe() { recorder.reset(); }
+
+    /// Stops listening.
+    Heard finish();
+
+private:
+    test::TempDir files;
+    std::optional<test::Process> recorder;
+    std::vector<std::int16_t> samples;
+    double firstSampleAt = 1e300;
+    std::jthread thread;
+};
+
+/// A number from the process's status, such as "VmHWM" in kB or "Threads".
+long statusOf(pid_t process, const std::string& field);
+
+/// Of all its threads, also those that have ended.
+double cpuSecondsOf(pid_t process);
+
+}  // namespace ombrix::bench

@@ -1,0 +1,161 @@
+// An evening's worth of button pressing, as fast as keys repeat, in every output mode.
+// It fails when the player crashes, hangs, or is left with more threads, descriptors or memory.
+// Usage: soak [seed]
+
+#include <csignal>
+#include <cstdio>
+#include <random>
+
+#include "bench/probes.h"
+#include "support/network.h"
+#include "support/waiting.h"
+
+namespace ombrix::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test;
+
+constexpr int kWarmUpActions = 50;
+constexpr int kActionsPerMode = 100;
+constexpr auto kKeyRepeat = 30ms;
+constexpr long kMemorySlackKb = 12 * 1024;  // the allocator and the GL driver keep a little
+
+struct Level {
+    long threads, descriptors, memoryKb;
+};
+
+class Soak {
+public:
+    Soak(const std::string& mode, unsigned seed) : random(seed) {
+        writeFile(directory / "channels.txt",
+                  "#EXTINF:0,File\n" + TestCard{.colour = kCyan}.path() +
+                      "\n#EXTINF:0,Live SD\nudp://@239.1.1.1:1234\n"
+                      "#EXTINF:0,Live wide\nrtp://@239.1.1.2:1234\n#EXTINF:0,Gone\ngone.ts\n");
+        Environment environment = desktop.environment();
+        environment.insert(speakers.environment().begin(), speakers.environment().end());
+        player.emplace(Arguments{OMBRIX_EXECUTABLE, "-o", mode},
+                       Process::Setup{environment, directory.path(), "", directory / "log"});
+    }
+
+    void act(int count) {
+        // A recording is toggled on and off, so that no question holds up the keys behind it.
+        constexpr const char* kKeys[] = {
+            "Up", "Down", "ctrl+BackSpace", "shift+r shift+r", "f", "f", "l", "i",
+            "c",  "a",    "space"};
+        for (int i = 0; i < count; ++i) {
+            const auto next = std::chrono::steady_clock::now() + kKeyRepeat;
+            press(kKeys[random() % std::size(kKeys)]);
+            // Now and then a channel gets far enough to show a picture.
+            std::this_thread::sleep_until(random() % 12 == 0 ? next + 1700ms : next);
+        }
+    }
+
+    /// Goes to the first channel in a window, and measures when that has played for a while.
+    Level settle() {
+        require(
+            [&] {
+                const auto area = desktop.area(window());
+                if (area == Desktop::kScreen) press("f");
+                press("1");
+                return eventually([&] { return showsFirstChannel(); }, 5s);
+            },
+            "the picture did not come back");
+        std::this_thread::sleep_for(2s);
+        const auto descriptors = std::ranges::distance(
+            std::filesystem::directory_iterator("/proc/" + std::to_string(player->id()) + "/fd"));
+        return {statusOf(player->id(), "Threads"), descriptors, statusOf(player->id(), "VmRSS")};
+    }
+
+    void quit() {
+        player->signal(SIGTERM);
+        if (player->waitForExit() != 0) fail("it did not end well");
+    }
+
+    int logged(std::string_view text) const { return countOf(readText(directory / "log"), text); }
+
+private:
+    std::string window() const { return desktop.findWindow("^Ombrix - "); }
+
+    bool showsFirstChannel() const {
+        const auto area = desktop.area(window());
+        return area && *area != Desktop::kScreen &&
+               looksLike(
+                   desktop.pixel(area->x + area->width * 2 / 5, area->y + area->height * 2 / 5),
+                   kCyan);
+    }
+
+    void press(const std::string& keys) {
+        require(
+            [&] {
+                // A question may be open when one of a pair of keys went to a window that was
+                // closing.
+                const std::string question = desktop.findWindow("^Recording in progress");
+                if (!question.empty())
+                    desktop.run("xdotool windowactivate " + question + " key alt+y");
+                return !desktop
+                            .run(
+                                "xdotool search --onlyvisible --name '^Ombrix - ' windowactivate "
+                                "getactivewindow getwindowname | grep '^Ombrix - '")
+                            .empty();
+            },
+            "no window takes keys");
+        desktop.run("xdotool key " + keys);
+    }
+
+    void require(auto condition, const std::string& failure) {
+        if (!eventually([&] { return player->exitCode() || condition(); })) fail(failure);
+        if (const auto code = player->exitCode()) fail("it ended with " + std::to_string(*code));
+    }
+
+    [[noreturn]] void fail(const std::string& failure) const {
+        desktop.saveScreenshot("build/soak-failure.png");
+        throw std::runtime_error(failure + ":\n" + shell("tail -n 40 " + directory / "log"));
+    }
+
+    std::mt19937 random;
+    TempDir directory;
+    Desktop desktop;
+    Speakers speakers;
+    std::optional<Process> player;
+};
+
+bool soakMode(const std::string& mode, unsigned seed) {
+    const TestCard wide{
+        .colour = kMagenta, .video = kH264, .audio = kAc3, .size = "1280x720", .aspect = "16:9"};
+    const Sender first("239.1.1.1:1234", toDatagrams(readBytes(TestCard{}.path())));
+    const Sender second("239.1.1.2:1234", toDatagrams(readBytes(wide.path()), true));
+    Soak soak(mode, seed);
+    soak.act(kWarmUpActions);
+    const Level before = soak.settle();
+    soak.act(kActionsPerMode);
+    const Level after = soak.settle();
+    soak.quit();
+
+    const bool level = after.threads <= before.threads && after.descriptors <= before.descriptors &&
+                       after.memoryKb <= before.memoryKb + kMemorySlackKb;
+    std::printf(
+        "%-13s %3d channel changes, %2d recordings; threads %ld -> %ld, descriptors %ld -> %ld, "
+        "memory %ld -> %ld MB%s\n",
+        mode.c_str(), soak.logged("Set channel to"), soak.logged("Recording to"), before.threads,
+        after.threads, before.descriptors, after.descriptors, before.memoryKb / 1024,
+        after.memoryKb / 1024, level ? "" : "  NOT LEVEL");
+    std::fflush(stdout);
+    return level;
+}
+
+}  // namespace
+}  // namespace ombrix::bench
+
+int main(int argc, char** argv) try {
+    ombrix::test::enterPrivateNetwork(argv);
+    unsigned seed = argc > 1 ? std::stoul(argv[1]) : 1;
+    bool level = true;
+    for (const char* mode : {"overlay", "gdi", "opengl", "opengl_nopbo", "direct3d"}) {
+        level &= ombrix::bench::soakMode(mode, seed++);
+    }
+    return level ? 0 : 1;
+} catch (const std::exception& failure) {
+    std::fprintf(stderr, "FAILED: %s\n", failure.what());
+    return 1;
+}
