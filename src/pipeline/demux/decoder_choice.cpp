@@ -1,8 +1,12 @@
 #include "pipeline/demux/decoder_choice.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "pipeline/core/log.h"
 #include "pipeline/decode/ac3_audio.h"
 #include "pipeline/decode/libav_decoder.h"
+#include "pipeline/decode/libds_decoder.h"
 #include "pipeline/decode/mpeg_audio.h"
 #include "pipeline/decode/mpeg_decoder.h"
 
@@ -15,6 +19,13 @@ Decoder::Ptr make(const DecoderSetup& setup) {
 }
 
 Decoder::Ptr makeH264(const DecoderSetup& setup) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(kH264CodecFile, ignored) &&
+        std::ifstream(kH264CodecFile)) {
+        return Decoder::announce(std::make_unique<libds_decoder>(setup, kH264CodecFile),
+                                 SDL_YV12_OVERLAY);
+    }
+    logLine("mpeg_demux: Cannot open DirectShow codec!");
     return make<libav_decoder, SDL_IYUV_OVERLAY>(setup);
 }
 
