@@ -77,6 +77,11 @@ NativeWindow currentWindow() {
     return info ? info->info.x11.wmwindow : 0;
 }
 
+NativeWindow drawingWindow() {
+    const auto info = nativeInfo();
+    return info ? info->info.x11.window : 0;
+}
+
 std::optional<Area> windowArea(NativeWindow window) {
     Display* display = sdlDisplay();
     XWindowAttributes attributes;

@@ -33,6 +33,10 @@ void prepareVideoDriver();
 /// The top-level window of SDL's current video mode.
 NativeWindow currentWindow();
 
+/// The one inside it that SDL draws into and takes the mouse from. Any thread may ask while no
+/// mode is being set.
+NativeWindow drawingWindow();
+
 /// Where the window's contents are on the screen.
 std::optional<Area> windowArea(NativeWindow window);
 

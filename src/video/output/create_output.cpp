@@ -1,10 +1,13 @@
-#include "video/output/output.h"
+#include "video/output/direct3d.h"
+#include "video/output/opengl.h"
 #include "video/output/overlay.h"
 
 namespace ombrix {
 
-std::unique_ptr<Output> createOutput(OutputMode, const OutputOptions& options) {
-    return std::make_unique<Overlay>(options);
+std::unique_ptr<Output> createOutput(OutputMode mode, const OutputOptions& options) {
+    if (mode <= MODE_GDI) return std::make_unique<Overlay>(options);
+    if (needsOpenGLWindow(mode)) return std::make_unique<OpenGL>(options, mode == MODE_OPENGL);
+    return std::make_unique<Direct3D>(options);
 }
 
 }  // namespace ombrix

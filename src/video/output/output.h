@@ -20,6 +20,10 @@ struct FramePlanes {
     int width = 0;
 };
 
+inline bool operator==(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
 struct OutputOptions {
     std::string ppmode;
     const std::atomic<bool>& ppenabled;  // read at every frame
@@ -53,6 +57,8 @@ protected:
         TargetPlanes planes;
         Pitches pitches;
     };
+
+    static constexpr int kTextureAlignment = 64;  // of both sides, where the surface is textures
 
     explicit Output(const OutputOptions& options);
 
