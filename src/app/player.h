@@ -62,7 +62,8 @@ struct Player {
     OutputMode rendererMode = MODE_OVERLAY;  // Options::mode may have changed since
     platform::NativeWindow videoWindow = 0;
     bool alwaysOnTop = false;
-    std::optional<platform::Point> savedWindowPosition;  // to return to after full screen
+    std::optional<platform::Point> savedWindowPosition;    // to return to after full screen
+    std::pair<platform::Point, platform::Point> lastMove;  // from where to where it last returned
     int windowedWidth = 768;
     int windowedHeight = 576;
 

@@ -69,7 +69,11 @@ void placeWindow(Player& player, const Surroundings& before) {
     }
     auto position = std::exchange(player.savedWindowPosition, std::nullopt);
     if (!position && window != previous && before.window) position = before.window->origin;
-    if (position) platform::moveWindow(window, *position);
+    if (position) {
+        const auto mapped = platform::windowArea(window);
+        if (mapped) player.lastMove = {mapped->origin, *position};
+        platform::moveWindow(window, *position);
+    }
     if (player.alwaysOnTop) platform::keepOnTop(window, true);
 }
 
@@ -80,7 +84,9 @@ void setVideoMode(Player& player, int width, int height, bool fromRenderer) {
     const bool natural = width == 0 && height == 0;
     if (player.options.fullscreen) {
         if (before.window && !player.savedWindowPosition) {
-            player.savedWindowPosition = before.window->origin;
+            // After a quick toggle the window manager may not have moved it back yet.
+            const auto [from, to] = player.lastMove;
+            player.savedWindowPosition = before.window->origin == from ? to : before.window->origin;
         }
         if (natural) {
             player.renderer->changeSettings([&](const DisplaySettings& settings) {
