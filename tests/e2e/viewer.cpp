@@ -130,6 +130,15 @@ testing::AssertionResult ViewerTest::windowSizeIs(int width, int height) const {
     });
 }
 
+testing::AssertionResult ViewerTest::isOnTop(bool expected) const {
+    const bool reached = eventually([&] {
+        const std::string id = window();
+        const std::string state = id.empty() ? "" : desktop.run("xprop _NET_WM_STATE -id " + id);
+        return !state.empty() && (countOf(state, "_NET_WM_STATE_ABOVE") == 1) == expected;
+    });
+    return testing::AssertionResult(reached);
+}
+
 testing::AssertionResult ViewerTest::showsAt(int x, int y, Colour colour) const {
     return settles([&] {
         const auto area = windowArea();
@@ -144,13 +153,16 @@ testing::AssertionResult ViewerTest::showsCard(Colour colour, std::optional<Rect
         const auto [x, y, w, h] = part.value_or(Rect{0, 0, area->width, area->height});
         // Close to where the quarters meet, and on the very edges.
         const int near = 12;
+        const int in = edgeSlackPixels;
         std::vector<Spot> spots = {
             {x + w / 2 - near, y + h / 3, colour},  {x + w / 3, y + h / 2 - near, colour},
             {x + w / 2 + near, y + h / 3, kGreen},  {x + w / 3, y + h / 2 + near, kBlue},
-            {x + w * 2 / 3, y + h * 2 / 3, kWhite}, {x, y, kYellow},
-            {x + w - 1, y + h / 3, kYellow},        {x + w / 3, y + h - 1, kYellow}};
-        if (x > 0) spots.insert(spots.end(), {{x - 1, y + h / 3, kBlack}, {x + w, y, kBlack}});
-        if (y > 0) spots.insert(spots.end(), {{x + w / 3, y - 1, kBlack}, {x, y + h, kBlack}});
+            {x + w * 2 / 3, y + h * 2 / 3, kWhite}, {x + in, y + in, kYellow},
+            {x + w - 1 - in, y + h / 3, kYellow},   {x + w / 3, y + h - 1 - in, kYellow}};
+        if (x > 0)
+            spots.insert(spots.end(), {{x - 1 - in, y + h / 3, kBlack}, {x + w + in, y, kBlack}});
+        if (y > 0)
+            spots.insert(spots.end(), {{x + w / 3, y - 1 - in, kBlack}, {x, y + h + in, kBlack}});
         return firstWrong(desktop, *area, spots);
     });
 }

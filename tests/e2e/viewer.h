@@ -50,7 +50,7 @@ protected:
     /// Keeps a screenshot of a failed test in the build folder.
     void TearDown() override;
 
-    /// The video window's id, or empty. Each change of its frame gives it a new one.
+    /// The video window's id, or empty.
     std::string window() const { return desktop.findWindow("^(Ombrix - |Dezidav)"); }
     std::optional<Rect> windowArea() const { return desktop.area(window()); }
 
@@ -63,6 +63,7 @@ protected:
     testing::AssertionResult captionHas(const std::string& text) const;
     testing::AssertionResult captionLacks(const std::string& text) const;
     testing::AssertionResult windowSizeIs(int width, int height) const;
+    testing::AssertionResult isOnTop(bool expected) const;
 
     /// The colour at a point of the window.
     testing::AssertionResult showsAt(int x, int y, Colour colour) const;
@@ -78,6 +79,7 @@ protected:
 
     Desktop desktop;
     Speakers speakers;
+    int edgeSlackPixels = 0;  // by how much a card's edges may be off
 
 private:
     std::string caption() const;

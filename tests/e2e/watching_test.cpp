@@ -20,16 +20,6 @@ protected:
         launch(arguments);
         ASSERT_TRUE(showsCard(kRed));
     }
-
-    testing::AssertionResult isOnTop(bool expected) const {
-        const bool reached = eventually([&] {
-            const std::string id = window();
-            const std::string state =
-                id.empty() ? "" : desktop.run("xprop _NET_WM_STATE -id " + id);
-            return !state.empty() && (countOf(state, "_NET_WM_STATE_ABOVE") == 1) == expected;
-        });
-        return testing::AssertionResult(reached);
-    }
 };
 
 TEST_F(Watching, FileAndMulticastChannelsShowTheirColoursWithSound) {
@@ -121,10 +111,7 @@ TEST_F(Watching, CropCutsTheRimAndTheOffsetMovesWithinIt) {
 }
 
 TEST_F(Watching, DeinterlacersTreatTheTwoFieldsAsNamed) {
-    // The first field is light and the second dark.
-    writeChannels({{"Comb", ffmpegOutput("-f lavfi -i \"color=s=768x576,geq='if(mod(Y,2),16,235)'"
-                                         ":128:128,trim=end_frame=1,loop=-1:1,setpts=N/25/TB\" "
-                                         "-t 60 -c:v libx264 -preset ultrafast -qp 4")}});
+    writeChannels({{"Comb", combClip()}});
     launch();
     const Colour light{240, 240, 240}, grey{126, 126, 126};
     const auto linesAre = [&](Colour even, Colour odd) {

@@ -32,6 +32,13 @@ std::string ffmpegOutput(const std::string& arguments, const std::string& format
     return path;
 }
 
+std::string combClip() {
+    return ffmpegOutput(
+        "-f lavfi -i \"color=s=768x576,geq='if(mod(Y,2),16,235)'"
+        ":128:128,trim=end_frame=1,loop=-1:1,setpts=N/25/TB\" "
+        "-t 60 -c:v libx264 -preset ultrafast -qp 4");
+}
+
 std::string TestCard::path() const {
     const std::string picture =
         "color=" + hex(colour) + ":s=" + size + ":r=25" + box("iw/2:0:iw/2:ih/2", kGreen) +

@@ -37,6 +37,9 @@ struct TestCard {
     std::string path() const;
 };
 
+/// A still of 768 x 576 whose first field is light and whose second is black.
+std::string combClip();
+
 inline const std::string kH264 = "-c:v libx264 -preset ultrafast -g 25 -bf 2";
 inline const std::string kAc3 = "-c:a ac3";
 

@@ -30,9 +30,9 @@ constexpr DWORD t(DWORD number) {
 inline constexpr int kComponentShift = 16;
 
 /// For a destination: the components that are written.
-inline constexpr DWORD kRed = 1 << kComponentShift;
-inline constexpr DWORD kGreen = 2 << kComponentShift;
-inline constexpr DWORD kBlue = 4 << kComponentShift;
+inline constexpr DWORD kWriteR = 1 << kComponentShift;
+inline constexpr DWORD kWriteG = 2 << kComponentShift;
+inline constexpr DWORD kWriteB = 4 << kComponentShift;
 inline constexpr DWORD kAll = 15 << kComponentShift;
 
 /// For a source: two bits for each component say which one is read in its place.

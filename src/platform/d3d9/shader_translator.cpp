@@ -89,7 +89,7 @@ private:
         if (written.insert(reg).second) body += "vec4 " + nameOf(reg) + " = vec4(0.0);\n";
         std::string mask = ".";
         for (int i = 0; i < 4; ++i) {
-            if (destination & kRed << i) mask += kComponents[i];
+            if (destination & kWriteR << i) mask += kComponents[i];
         }
         body += nameOf(reg) + mask + " = (" + value + ")" + mask + ";\n";
     }

@@ -21,12 +21,12 @@ inline constexpr auto yuvShaderTokens = [] {
         kTexld, r(2) | kAll, t(0) | kXyzw,
         kTexld, r(1) | kAll, t(0) | kXyzw,
         kTexld, r(0) | kAll, t(0) | kXyzw,
-        kSub, r(1) | kRed,   r(0) | kXyzw, c(1) | kWwww,
-        kSub, r(1) | kGreen, r(1) | kXyzw, c(0) | kWwww,
-        kSub, r(1) | kBlue,  r(2) | kXyzw, c(0) | kWwww,
-        kDp3, r(0) | kBlue,  r(1) | kXyzw, c(0) | kXyzw,
-        kDp3, r(0) | kGreen, r(1) | kXyzw, c(1) | kXyzw,
-        kDp3, r(0) | kRed,   r(1) | kXyzw, c(2) | kXyzw,
+        kSub, r(1) | kWriteR, r(0) | kXyzw, c(1) | kWwww,
+        kSub, r(1) | kWriteG, r(1) | kXyzw, c(0) | kWwww,
+        kSub, r(1) | kWriteB, r(2) | kXyzw, c(0) | kWwww,
+        kDp3, r(0) | kWriteB, r(1) | kXyzw, c(0) | kXyzw,
+        kDp3, r(0) | kWriteG, r(1) | kXyzw, c(1) | kXyzw,
+        kDp3, r(0) | kWriteR, r(1) | kXyzw, c(2) | kXyzw,
         kEnd,
     });
     // clang-format on
