@@ -72,6 +72,12 @@ void prepareVideoDriver() {
     setenv("SDL_VIDEO_YUV_HWACCEL", "1", 1);
 }
 
+bool hasDisplay() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display) XCloseDisplay(display);
+    return display != nullptr;
+}
+
 NativeWindow currentWindow() {
     const auto info = nativeInfo();
     return info ? info->info.x11.wmwindow : 0;

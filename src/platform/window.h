@@ -30,6 +30,9 @@ struct Area {
 /// user named another. Call it before any other thread exists.
 void prepareVideoDriver();
 
+/// Whether there is a display server to connect to, whichever driver SDL uses.
+bool hasDisplay();
+
 /// The top-level window of SDL's current video mode.
 NativeWindow currentWindow();
 
