@@ -31,6 +31,7 @@ void stepCropPixels(int& crop, Step step) {
 }  // namespace
 
 void showAudio(Player& player) {
+    player.muted = player.audioState->volume == 0;
     player.titleInfo.updateAudio(*player.audioState);
     player.titleInfo.refresh();
 }
@@ -106,7 +107,7 @@ void stepPictureOffset(Player& player, Step step) {
 
 void toggleSurfing(Player& player) {
     player.surfingStart = player.surfingStart ? std::nullopt : std::optional(SDL_GetTicks());
-    player.titleInfo.surfing = player.surfingStart.has_value();
+    player.titleInfo.surfing = player.surfing = player.surfingStart.has_value();
     player.titleInfo.refresh();
 }
 

@@ -50,6 +50,9 @@ struct Player {
     ChannelTable channelTable;  // empty until the list is read, which is before any dialog shows
     MainLoopTasks tasks;
     std::atomic<int> requestedChannel = 0;  // chosen in the Channel List; 0: none
+    std::atomic<bool> alwaysOnTop = false;  // only the main thread changes these three
+    std::atomic<bool> muted = false;        // follows the audio output's volume
+    std::atomic<bool> surfing = false;      // follows surfingStart
 
     UserInterface& ui;
     TitleInfo titleInfo{options};
@@ -61,7 +64,6 @@ struct Player {
 
     OutputMode rendererMode = MODE_OVERLAY;  // Options::mode may have changed since
     platform::NativeWindow videoWindow = 0;
-    bool alwaysOnTop = false;
     std::optional<platform::Point> savedWindowPosition;    // to return to after full screen
     std::pair<platform::Point, platform::Point> lastMove;  // from where to where it last returned
     int windowedWidth = 768;

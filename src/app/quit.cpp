@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/process.h"
+
 namespace ombrix {
 
 std::uint32_t quitDeadline(Ticks from, std::uint32_t minutes) {
@@ -14,7 +16,8 @@ void quitProgram(Player& player, bool save) {
     if (save && options.recording &&
         !player.ui.ask("Recording in progress",
                        "Recording is in progress and exiting the program will stop it.\n"
-                       "Do you want to continue?")) {
+                       "Do you want to continue?") &&
+        !platform::takeQuitSignal()) {
         return;
     }
     if (save && !options.inifile.empty()) {

@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kQuitRequest = 1;
 std::uint32_t quitDeadline(Ticks from, std::uint32_t minutes);
 
 /// Ends the program. With `save` it first asks before stopping a recording, returning if the
-/// answer is No, and writes the configuration file.
+/// answer is No, and writes the configuration file. A quit signal during the question is a Yes.
 void quitProgram(Player& player, bool save);
 
 /// Ends the program without saving and with the exit code 1.

@@ -28,7 +28,7 @@ public:
     virtual void toggleChannelList(bool /*mayShow*/) {}
     virtual void selectChannel(int /*number*/) {}
 
-    /// These wait for the viewer.
+    /// These wait for the viewer, or until a quit signal is pending, which is a No or a Cancel.
     virtual bool ask(const std::string& /*caption*/, const std::string& /*question*/) {
         return true;
     }
