@@ -1,0 +1,95 @@
+#include <csignal>
+
+#include "e2e/dialog_viewer.h"
+
+namespace ombrix::test {
+namespace {
+
+using Boxes = DialogTest;
+
+TEST_F(Boxes, AMissingListIsReportedUntilOkOrASignal) {
+    launch();
+    pressIn("Error", "Return");
+    EXPECT_EQ(player->waitForExit(), 1);
+    ASSERT_TRUE(closes("Error"));
+
+    launch();
+    ASSERT_TRUE(opens("Error"));
+    player->signal(SIGTERM);
+    EXPECT_EQ(player->waitForExit(), 1);
+}
+
+TEST_F(Boxes, AChosenFilePlaysAndACancelledSelectorChangesNothing) {
+    std::filesystem::create_symlink(TestCard{.colour = kCyan}.path(), directory / "sport.ts");
+    watchFile();
+    press("ctrl+o");
+    pressIn("Choose file", "Escape");
+    ASSERT_TRUE(closes("Choose file"));
+    press("ctrl+o");
+    choosePath("Choose file", directory / "sport.ts");
+    EXPECT_TRUE(showsCard(kCyan));
+    EXPECT_TRUE(captionHas("Channel 0: " + directory / "sport.ts"));
+    EXPECT_EQ(countOf(log(), "Channel closed"), 1);
+}
+
+TEST_F(Boxes, ChangingTheChannelAsksBeforeItEndsARecording) {
+    watchLive({"-fi", "tape.ts"});
+    press("Up");
+    pressIn(kRecordingQuestion, "alt+n");
+    ASSERT_TRUE(closes(kRecordingQuestion));
+    press("m");
+    EXPECT_TRUE(captionHas("1: Live, Volume 0% [S], AR: auto, Weave [Recording]"));
+    press("Up");
+    pressIn(kRecordingQuestion, "alt+y");
+    EXPECT_TRUE(showsCard(kCyan));
+    EXPECT_TRUE(captionLacks("Recording"));
+}
+
+TEST_F(Boxes, ASignalReplacesAnOpenBoxByTheQuestionOfTheQuit) {
+    watchLive({"-fi", "tape.ts"});
+    press("ctrl+o");
+    ASSERT_TRUE(opens("Choose file"));
+    player->signal(SIGTERM);
+    EXPECT_TRUE(closes("Choose file"));
+    pressIn(kRecordingQuestion, "alt+n");
+    ASSERT_TRUE(closes(kRecordingQuestion));
+
+    press("Up");
+    ASSERT_TRUE(opens(kRecordingQuestion));
+    const std::string first = dialog(kRecordingQuestion);
+    player->signal(SIGTERM);
+    ASSERT_TRUE(eventually([&] {
+        const std::string now = dialog(kRecordingQuestion);
+        return !now.empty() && now != first;
+    }));
+    player->signal(SIGTERM);
+    EXPECT_EQ(player->waitForExit(), 0);
+    EXPECT_EQ(countOf(log(), "Set channel to"), 1);
+}
+
+TEST_F(Boxes, QuittingWaitsForNothingThatIsOpenOrStarting) {
+    const std::function<void()> kStates[] = {
+        [&] { press("l i c"); },
+        [&] {
+            press("c");
+            pressIn("Settings", "alt+b");
+            ASSERT_TRUE(opens("Choose channel list file"));
+        },
+        [&] {
+            startTray();
+            chooseInTray("a");
+            ASSERT_TRUE(opens("About Ombrix"));
+            openTrayMenu();
+        },
+    };
+    for (const auto& enterState : kStates) {
+        watchFile();
+        enterState();
+        EXPECT_NE(quitAndReadSettings(), "");
+        std::filesystem::remove(directory / "ombrix.ini");
+        ASSERT_TRUE(closes("Ombrix - .*"));
+    }
+}
+
+}  // namespace
+}  // namespace ombrix::test

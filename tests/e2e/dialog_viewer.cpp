@@ -1,0 +1,112 @@
+#include "e2e/dialog_viewer.h"
+
+#include <csignal>
+#include <sstream>
+
+#include "pipeline/core/locked_string.h"
+
+namespace ombrix::test {
+
+void DialogTest::TearDown() {
+    ViewerTest::TearDown();
+    EXPECT_THAT(log(), testing::Not(testing::ContainsRegex("WARNING|CRITICAL|Assertion|Debug:")));
+}
+
+void DialogTest::watchFile(const Arguments& arguments) {
+    writeChannels({{"News", TestCard{}.path()}, {"More news", TestCard{}.path()}});
+    launch(arguments);
+    ASSERT_TRUE(showsCard(kRed));
+}
+
+void DialogTest::watchLive(const Arguments& arguments) {
+    const std::string group = "239.1.1.1:1234";
+    writeChannels({{"Live", "udp://@" + group}, {"Sport", TestCard{.colour = kCyan}.path()}});
+    sender.emplace(group, toDatagrams(readBytes(TestCard{}.path())));
+    launch(arguments);
+    ASSERT_TRUE(showsCard(kRed));
+}
+
+std::string DialogTest::dialog(const std::string& title) const {
+    return desktop.findWindow("^" + title + "$");
+}
+
+testing::AssertionResult DialogTest::opens(const std::string& title) const {
+    return testing::AssertionResult(eventually([&] { return isOpen(title); })) << title;
+}
+
+testing::AssertionResult DialogTest::closes(const std::string& title) const {
+    return testing::AssertionResult(eventually([&] { return !isOpen(title); })) << title;
+}
+
+void DialogTest::focus(const std::string& title) const {
+    ASSERT_TRUE(eventually([&] {
+        const std::string id = dialog(title);
+        return !id.empty() &&
+               desktop.run("xdotool windowactivate " + id + " getactivewindow") == id + "\n";
+    })) << title;
+}
+
+void DialogTest::pressIn(const std::string& title, const std::string& keys) const {
+    focus(title);
+    desktop.run("xdotool key " + keys);
+}
+
+void DialogTest::typeIn(const std::string& title, const std::string& text) const {
+    focus(title);
+    desktop.run("xdotool type -- '" + text + "'");
+}
+
+void DialogTest::clickIn(const std::string& title, int x, int y, int clicks) const {
+    focus(title);
+    const Rect area = desktop.area(dialog(title)).value();
+    desktop.run(formatText("xdotool mousemove %d %d click --repeat %d --delay 1 1", area.x + x,
+                           area.y + y, clicks));
+}
+
+// A selector ignores Return while it is still completing what was typed.
+void DialogTest::choosePath(const std::string& title, const std::string& path) const {
+    pressIn(title, "ctrl+l ctrl+a");
+    typeIn(title, path);
+    ASSERT_TRUE(eventually([&] {
+        desktop.run("xdotool key Return");
+        return eventually([&] { return !isOpen(title); }, std::chrono::seconds(3));
+    }));
+}
+
+void DialogTest::startTray() {
+    tray.emplace(Arguments{"trayer", "--edge", "bottom", "--align", "left", "--widthtype", "pixel",
+                           "--width", "60"},
+                 Process::Setup{desktop.environment(), "", "/dev/null", "/dev/null"});
+}
+
+std::optional<Rect> DialogTest::trayWindow(bool menu) const {
+    std::istringstream ids(desktop.run("xdotool search --onlyvisible --name '^ombrix$'"));
+    for (std::string id; ids >> id;) {
+        const Rect area = desktop.area(id).value_or(Rect{});
+        if (area.y > 0 && area.width >= 16 && (area.height > 100) == menu) return area;
+    }
+    return std::nullopt;
+}
+
+Rect DialogTest::openTrayMenu() const {
+    std::optional<Rect> icon, menu;
+    if (eventually([&] { return icon = trayWindow(false); })) {
+        desktop.run(formatText("xdotool mousemove %d %d click 3", icon->x + 8, icon->y + 8));
+        EXPECT_TRUE(eventually([&] { return menu = trayWindow(true); }));
+    }
+    return menu.value();
+}
+
+void DialogTest::chooseInTray(const std::string& keys) const {
+    openTrayMenu();
+    desktop.run("xdotool key " + keys);
+    ASSERT_TRUE(eventually([&] { return !trayWindow(true); }));
+}
+
+std::string DialogTest::quitAndReadSettings() {
+    player->signal(SIGTERM);
+    EXPECT_EQ(player->waitForExit(), 0);
+    return readText(directory / "ombrix.ini");
+}
+
+}  // namespace ombrix::test
