@@ -55,7 +55,11 @@ struct Viewing {
                        Process::Setup{environment, directory.path(), "", directory / "log"});
 
         std::optional<Rect> window;
-        if (!eventually([&] { return window = desktop.area(desktop.findWindow("^Ombrix - ")); })) {
+        const auto isPlaced = [&] {
+            window = desktop.area(desktop.findWindow("^Ombrix - "));
+            return window && window->x >= 50 && window->y >= 50;
+        };
+        if (!eventually(isPlaced)) {
             throw std::runtime_error("no window:\n" + readText(directory / "log"));
         }
         screen.emplace(desktop, Rect{window->x, window->y, 1024, 576});
@@ -143,9 +147,9 @@ std::vector<std::pair<double, double>> soundLags(const Watched& watched, const M
 std::string measurePlay(const MarkedClip& clip, bool multicast, const Arguments& options = {}) {
     Watched watched = watch(
         clip, multicast ? toDatagrams(readBytes(clip.path())) : std::vector<Datagram>(), options);
-    // Left out: the pictures before the first that can be shown, and those at the end that a live
-    // stream's decoder keeps until more arrive.
-    const int first = 5;
+    // Left out of a live stream: the group of pictures that is joined in the middle, and those at
+    // the end that the decoder keeps until more arrive.
+    const int first = multicast ? clip.gopPictures + 2 : 5;
     const int end = MarkedClip::kSeconds * clip.picturesPerSecond - (multicast ? 5 : 0);
     auto& pictures = watched.pictures;
     std::erase_if(pictures, [&](Sighting s) { return s.number < first || s.number >= end; });
