@@ -84,7 +84,9 @@ void sdl_audio_state::openDevice(int rateHz) {
         spec = wanted;
         return logLine("sdl_audio: Couldn't open audio: %s", SDL_GetError());
     }
+    SDL_LockAudio();  // the device's thread runs already, and must see all of this
     latency.emplace(granted.freq, granted.samples);
+    SDL_UnlockAudio();
     logLine("sdl_audio: Opened audio device at %d Hz, %s", granted.freq,
             granted.channels == 2 ? "stereo" : "mono");
 }
