@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -37,13 +38,15 @@ bool looksLike(Colour seen, Colour expected) {
 }
 
 Desktop::Desktop() {
-    // Only the abstract socket, which belongs to the test's own network namespace.
-    server.emplace(Arguments{"Xvfb", "-displayfd", "1", "-nolisten", "unix", "-nolisten", "tcp",
-                             "-noreset", "-nocursor", "-fbdir", files.path(), "-screen", "0",
+    // Only the abstract socket, which belongs to the test's own network namespace. The number must
+    // still differ from other tests': it names the file that the server compiles its keymap into.
+    const std::string number = formatText(":%d", 100 + getpid() % 50000);
+    server.emplace(Arguments{"Xvfb", number, "-displayfd", "1", "-nolisten", "unix", "-nolisten",
+                             "tcp", "-noreset", "-nocursor", "-fbdir", files.path(), "-screen", "0",
                              formatText("%dx%dx24", kScreen.width, kScreen.height)},
                    Process::Setup{.outputFile = files / "display", .errorFile = files / "log"});
     require(eventually([&] { return readText(files / "display").ends_with('\n'); }),
-            "Xvfb did not start");
+            "Xvfb did not start: " + readText(files / "log"));
     variables = {{"DISPLAY", ":" + std::to_string(std::stoi(readText(files / "display")))},
                  {"HOME", files.path()},
                  {"XDG_RUNTIME_DIR", files.path()},
