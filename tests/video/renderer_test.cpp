@@ -116,6 +116,9 @@ TEST_F(Rendering, ShowsEachPictureAtItsTimeAndDropsTheLateAndTheFarOff) {
         ASSERT_TRUE(traced(formatText("%d at %d;", number, time - 1)));
     }
     EXPECT_EQ(countOf(trace.str(), " at "), 5);
+
+    renderer.stop();  // while it waits for a picture
+    EXPECT_TRUE(traced("7 at 10089;black;close;"));
 }
 
 TEST_F(Rendering, NeitherAFlushNorANewWindowNorAStopWaitsForAPicturesTime) {
