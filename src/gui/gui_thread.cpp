@@ -16,11 +16,12 @@ namespace {
 
 constexpr std::chrono::seconds kHaltLimit{3};
 
+// An address that is set, even to nothing, is the only one looked at.
 bool hasSessionBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) return *address != '\0';
     const char* directory = std::getenv("XDG_RUNTIME_DIR");
     std::error_code error;
-    return std::getenv("DBUS_SESSION_BUS_ADDRESS") ||
-           (directory && std::filesystem::exists(std::filesystem::path(directory) / "bus", error));
+    return directory && std::filesystem::exists(std::filesystem::path(directory) / "bus", error);
 }
 
 }  // namespace
