@@ -90,8 +90,10 @@ Renderer::Task Renderer::nextTask(const std::stop_token& stop) {
 /// False when the output cannot be opened.
 bool Renderer::present() {
     if (!verdict) {
-        const Schedule schedule = schedulePicture(current.pts, timer.now());
-        if (schedule.verdict == Verdict::Wait && !timer.wait_until(schedule.waitMs, interrupted)) {
+        const StreamTime now = timer.now();
+        const Schedule schedule = schedulePicture(current.pts, now);
+        if (schedule.verdict == Verdict::Wait &&
+            !timer.wait_until(schedule.waitMs, now, interrupted)) {
             return true;
         }
         verdict = schedule.verdict == Verdict::Drop ? Verdict::Drop : Verdict::Show;

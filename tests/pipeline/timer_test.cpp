@@ -111,5 +111,14 @@ TEST(Timer, AWaitEndsAtItsTimeOrByAResetOrAStop) {
     EXPECT_FALSE(reached.get());
 }
 
+TEST(Timer, AWaitCountedFromAnEarlierMomentDoesNotWaitForTheTimeSinceAgain) {
+    ManualClock clock;
+    const StreamTime from = clock.now();
+    clock.advance(51);
+    auto due = std::async(std::launch::async, [&] { return clock.wait_until(50, from, {}); });
+    ASSERT_EQ(due.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(due.get());
+}
+
 }  // namespace
 }  // namespace ombrix::test

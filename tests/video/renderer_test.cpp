@@ -202,9 +202,16 @@ TEST_F(Rendering, RefusesASizeThatIsNotSane) {
 TEST_F(Rendering, DrainingLeavesTheLastPictureUpForItsDuration) {
     begin();
     queue(2, 10100);
-    auto drained = std::async(std::launch::async, [&] { renderer.drainPictures({}); });
-    clock.advance(100);
-    ASSERT_TRUE(traced("2 at 10100;"));
+    std::stop_source giveUp;  // so that a failure cannot leave the drain waiting for ever
+    auto drained =
+        std::async(std::launch::async, [&] { renderer.drainPictures(giveUp.get_token()); });
+    clock.advance(97);
+    EXPECT_FALSE(eventually([&] { return countOf(trace.str(), ";2 at"); }, 20ms));
+    clock.advance(2);
+    if (!traced("2 at 10099;")) {
+        giveUp.request_stop();
+        FAIL() << trace.str();
+    }
     while (drained.wait_for(1ms) != std::future_status::ready) clock.advance(1);
     EXPECT_GE(clock.now(), 10116U);
 }

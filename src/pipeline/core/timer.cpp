@@ -79,6 +79,11 @@ bool Timer::wait_until(int aheadMs, const std::stop_token& stop) {
     return wait(lock, aheadMs, stop);
 }
 
+bool Timer::wait_until(int aheadMs, StreamTime from, const std::stop_token& stop) {
+    auto lock = lockAndCatchUp();
+    return wait(lock, aheadMs - msAfter(toStreamTime(offset + clock), from), stop);
+}
+
 bool Timer::wait(std::unique_lock<std::mutex>& lock, int aheadMs, const std::stop_token& stop) {
     const double until = std::nearbyint(clock) + aheadMs;
     for (const unsigned resetsBefore = resets; resets == resetsBefore; catchUp()) {

@@ -36,6 +36,10 @@ public:
     /// Returns false when a reset or a stop ended the wait first.
     bool wait_until(int aheadMs, const std::stop_token& stop);
 
+    /// The same, counted from the moment `from` that the caller read from now(), so that time
+    /// passing between the two calls is not waited for twice.
+    bool wait_until(int aheadMs, StreamTime from, const std::stop_token& stop);
+
     /// The first PCR sets the clock. Later ones trim its speed or, in file mode, hold the caller
     /// back while it is more than two delays ahead; a stop ends that wait.
     void sync_pcr(StreamTime pcr, const std::stop_token& stop);
