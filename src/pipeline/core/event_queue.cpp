@@ -50,11 +50,6 @@ DecoderEvent event_queue::pop() {
     return oldest;
 }
 
-int event_queue::size() const {
-    const std::lock_guard lock(mutex);
-    return static_cast<int>(events.size());
-}
-
 int event_queue::decoder_count() const {
     const std::lock_guard lock(mutex);
     return decoderCount;

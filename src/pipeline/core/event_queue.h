@@ -53,7 +53,6 @@ public:
     /// Takes the oldest record, waiting for one as long as a decoder lives: its end is a record.
     std::optional<DecoderEvent> wait_pop();
 
-    int size() const;
     int decoder_count() const;
 
 private:
