@@ -147,9 +147,10 @@ std::vector<std::pair<double, double>> soundLags(const Watched& watched, const M
 std::string measurePlay(const MarkedClip& clip, bool multicast, const Arguments& options = {}) {
     Watched watched = watch(
         clip, multicast ? toDatagrams(readBytes(clip.path())) : std::vector<Datagram>(), options);
-    // Left out of a live stream: the group of pictures that is joined in the middle, and those at
-    // the end that the decoder keeps until more arrive.
-    const int first = multicast ? clip.gopPictures + 2 : 5;
+    // Left out of a live stream: the group of pictures that is joined in the middle, the I and the
+    // two B pictures of the next that the MPEG-2 decoder does not show before a P picture, and
+    // those at the end that the decoder keeps until more arrive.
+    const int first = multicast ? clip.gopPictures + 3 : 5;
     const int end = MarkedClip::kSeconds * clip.picturesPerSecond - (multicast ? 5 : 0);
     auto& pictures = watched.pictures;
     std::erase_if(pictures, [&](Sighting s) { return s.number < first || s.number >= end; });

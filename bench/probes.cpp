@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -53,10 +54,7 @@ SoundProbe::SoundProbe(const test::Speakers& speakers) {
         const platform::Descriptor input(open(pipe.c_str(), O_RDONLY | O_CLOEXEC));
         std::int16_t chunk[32768];
         for (ssize_t bytes; (bytes = read(input.get(), chunk, sizeof chunk)) > 0;) {
-            // The monitor gets a block as the sink begins to play it, or later.
-            if (samples.size() > kRateHz) {
-                firstSampleAt = std::min(firstSampleAt, now() - samples.size() / 2 / kRateHz);
-            }
+            if (samples.size() > kRateHz) origins.push_back(now() - samples.size() / 2 / kRateHz);
             samples.insert(samples.end(), chunk, chunk + bytes / 2);
         }
     });
@@ -65,6 +63,13 @@ SoundProbe::SoundProbe(const test::Speakers& speakers) {
 Heard SoundProbe::finish() {
     recorder.reset();
     thread.join();
+    // The sink hands its monitor what it has mixed, up to one block before it plays it, and a read
+    // comes later still when the recorder is slow to wake. Most reads begin with the first sample
+    // of a block, which is played as it is handed over; the few that begin inside a block came
+    // early. So neither the earliest nor the latest says when the sink played, a low quartile does.
+    if (origins.empty()) return {};
+    std::ranges::nth_element(origins, origins.begin() + origins.size() / 4);
+    const double firstSampleAt = origins[origins.size() / 4];
     Heard heard;
     double lastBeep = 0;
     double lastHum = 0;

@@ -51,7 +51,7 @@ private:
     test::TempDir files;
     std::optional<test::Process> recorder;
     std::vector<std::int16_t> samples;
-    double firstSampleAt = 1e300;
+    std::vector<double> origins;  // when the first sample was played, as each read tells
     std::jthread thread;
 };
 
