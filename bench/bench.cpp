@@ -47,22 +47,25 @@ struct Viewing {
         std::string list;
         for (const std::string& address : addresses) list += "#EXTINF:0,Bench\n" + address + "\n";
         writeFile(directory / "channels.txt", list);
+        // Left where the window manager puts it: a place asked for through SDL is taken again at
+        // every change of the window's size, and the window manager's answer to that move has been
+        // seen to bring the window back to the size before, a 4:3 one with the picture boxed in.
         Environment environment = desktop.environment();
         environment.insert(speakers.environment().begin(), speakers.environment().end());
-        environment["SDL_VIDEO_WINDOW_POS"] = "50,50";  // so that it need not move as it widens
         options.insert(options.begin(), OMBRIX_EXECUTABLE);
         player.emplace(options,
                        Process::Setup{environment, directory.path(), "", directory / "log"});
 
-        std::optional<Rect> window;
-        const auto isPlaced = [&] {
-            window = desktop.area(desktop.findWindow("^Ombrix - "));
-            return window && window->x >= 50 && window->y >= 50;
+        std::string window;
+        std::optional<Rect> area;
+        const auto isShown = [&] {
+            window = desktop.findWindow("^Ombrix - ");
+            return (area = desktop.area(window)).has_value();
         };
-        if (!eventually(isPlaced)) {
+        if (!eventually(isShown)) {
             throw std::runtime_error("no window:\n" + readText(directory / "log"));
         }
-        screen.emplace(desktop, Rect{window->x, window->y, 1024, 576});
+        screen.emplace(desktop, window, Rect{area->x, area->y, 1024, 576});
     }
 
     TempDir directory;

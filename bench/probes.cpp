@@ -24,12 +24,23 @@ double toSeconds(std::chrono::steady_clock::time_point time) {
     return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
 
-ScreenProbe::ScreenProbe(const test::Desktop& desktop, test::Rect window)
-    : thread([this, &desktop, window](std::stop_token stop) {
+ScreenProbe::ScreenProbe(const test::Desktop& desktop, const std::string& window, test::Rect area)
+    : area(area),
+      follower([this, &desktop, window](std::stop_token stop) {
+          // Asking the server takes a few milliseconds: not for every reading of the screen.
+          for (std::unique_lock lock(mutex); !stop.stop_requested();
+               nextLook.wait_for(lock, stop, 250ms, [] { return false; })) {
+              lock.unlock();
+              const auto now = desktop.area(window);
+              lock.lock();
+              if (now) this->area = {now->x, now->y, this->area.width, this->area.height};
+          }
+      }),
+      reader([this, &desktop](std::stop_token stop) {
           // A number counts when it is read twice: the picture may have changed under the first.
           std::optional<int> before;
           for (double beforeAt = 0; !stop.stop_requested(); std::this_thread::sleep_for(100us)) {
-              const auto number = readPictureNumber(desktop, window);
+              const auto number = readPictureNumber(desktop, placed());
               const std::lock_guard lock(mutex);
               if (number && number == before && (seen.empty() || seen.back().number != *number)) {
                   seen.push_back({*number, beforeAt});
@@ -38,6 +49,11 @@ ScreenProbe::ScreenProbe(const test::Desktop& desktop, test::Rect window)
               beforeAt = now();
           }
       }) {}
+
+test::Rect ScreenProbe::placed() const {
+    const std::lock_guard lock(mutex);
+    return area;
+}
 
 std::vector<Sighting> ScreenProbe::sightings() const {
     const std::lock_guard lock(mutex);

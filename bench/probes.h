@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,17 +21,24 @@ struct Sighting {
     double at;
 };
 
-/// Notes when each numbered picture appears in the window.
+/// Notes when each numbered picture appears in the window, which it follows as it moves. The
+/// picture is looked for in an area of that size at the window's top left corner, and nowhere else:
+/// in a window of another shape or size the numbers are not where they are looked for.
 class ScreenProbe {
 public:
-    ScreenProbe(const test::Desktop& desktop, test::Rect window);
+    ScreenProbe(const test::Desktop& desktop, const std::string& window, test::Rect area);
 
     std::vector<Sighting> sightings() const;
 
 private:
+    test::Rect placed() const;
+
     mutable std::mutex mutex;
+    std::condition_variable_any nextLook;
+    test::Rect area;
     std::vector<Sighting> seen;
-    std::jthread thread;
+    std::jthread follower;
+    std::jthread reader;
 };
 
 struct Heard {

@@ -19,8 +19,11 @@ const Bytes kSequenceStart = {0, 0, 1, 0xB3, 7};
 
 using Units = std::vector<std::pair<StreamTime, Bytes>>;
 
-/// A demultiplexer in file mode that never waits, and whose decoders are not started.
+/// A demultiplexer, in file mode one that never waits, whose decoders are not started.
 struct Rig : StreamObserver {
+    explicit Rig(bool fileMode = true)
+        : demux(std::in_place, PipelineContext{clock, events, *this}, fileMode, stopped()) {}
+
     static std::stop_token stopped() {
         std::stop_source source;
         source.request_stop();
@@ -57,8 +60,7 @@ struct Rig : StreamObserver {
     stream_table* table = nullptr;
     int programs = 0;
     Decoder* newest[2] = {};
-    std::optional<mpeg_demux> demux{std::in_place, PipelineContext{clock, events, *this}, true,
-                                    stopped()};
+    std::optional<mpeg_demux> demux;
 };
 
 StreamBuilder tables(int pcrPid = kPcrPid) {
@@ -101,6 +103,21 @@ TEST(Demux, EachStreamBeginsAtAStartThatItsDecoderCanUse) {
     EXPECT_THAT(rig.audio(), ElementsAre(Pair(1000, Bytes{3}), Pair(kNoTime, Bytes{4})));
     EXPECT_THAT(rig.video(),
                 ElementsAre(Pair(1040, Bytes{0, 0, 1, 0xB3, 6}), Pair(1080, Bytes{0, 0, 0, 1, 7})));
+}
+
+// Tables just before the key picture are common, and the main loop starts the decoders that they
+// make only a little later: what comes meanwhile must not be lost, or a channel change waits for
+// the next key picture.
+TEST(Demux, ALiveStreamsDecodersKeepWhatComesBeforeTheyAreStarted) {
+    Rig rig(false);
+    rig.feed(tables()
+                 .pcr(kPcrPid, 1000)
+                 .pes(kVideoPid, 1700, kSequenceStart)
+                 .pes(kAudioPid, 1600, {3})
+                 .pes(kVideoPid, 1740, {0, 0, 1, 0, 5}));
+    EXPECT_THAT(rig.video(),
+                ElementsAre(Pair(1700, kSequenceStart), Pair(1740, Bytes{0, 0, 1, 0, 5})));
+    EXPECT_THAT(rig.audio(), ElementsAre(Pair(1600, Bytes{3})));
 }
 
 TEST(Demux, DamagedPacketsGiveNeitherDataNorTime) {

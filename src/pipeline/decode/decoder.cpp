@@ -36,7 +36,7 @@ void Decoder::bindAndStart(DecoderOutput to) {
 
 bool Decoder::put(const pes_packet& chunk, const std::stop_token& stop) {
     if (file_mode) return fifo.push_waiting(chunk, stop);
-    return is_running() && fifo.push(chunk);
+    return fifo.push(chunk);
 }
 
 void Decoder::run(std::stop_token stop) {

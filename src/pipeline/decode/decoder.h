@@ -40,8 +40,9 @@ public:
     void bindAndStart(DecoderOutput to);
     void leaveIdle() { fifo.stop(); }
 
-    /// Stores a chunk; false when it was refused. A live stream is refused until the decoder runs.
-    /// A file waits for room, unless the decoder was left idle or has ended; a stop ends the wait.
+    /// Stores a chunk; false when it was refused, as everything is once the decoder was left idle
+    /// or has ended. What comes before the start is kept: a live stream's tables often come just
+    /// before its key picture. A file waits for room; a stop ends the wait.
     bool put(const pes_packet& chunk, const std::stop_token& stop);
 
     FIFO fifo;
