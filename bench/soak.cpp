@@ -27,7 +27,7 @@ struct Level {
 
 class Soak {
 public:
-    Soak(const std::string& mode, unsigned seed) : random(seed) {
+    Soak(const std::string& mode, unsigned seed) : mode(mode), random(seed) {
         writeFile(directory / "channels.txt",
                   "#EXTINF:0,File\n" + TestCard{.colour = kCyan}.path() +
                       "\n#EXTINF:0,Live SD\nudp://@239.1.1.1:1234\n"
@@ -46,6 +46,7 @@ public:
         for (int i = 0; i < count; ++i) {
             const auto next = std::chrono::steady_clock::now() + kKeyRepeat;
             press(kKeys[random() % std::size(kKeys)]);
+            if (i == count / 2) saveScreenshot("keys");
             // Now and then a channel gets far enough to show a picture.
             std::this_thread::sleep_until(random() % 12 == 0 ? next + 1700ms : next);
         }
@@ -84,6 +85,7 @@ public:
             },
             "the picture did not come back");
         std::this_thread::sleep_for(2s);
+        saveScreenshot("settled");
         const auto descriptors = std::ranges::distance(
             std::filesystem::directory_iterator("/proc/" + std::to_string(player->id()) + "/fd"));
         return {statusOf(player->id(), "Threads"), descriptors, statusOf(player->id(), "VmRSS")};
@@ -156,11 +158,17 @@ private:
         if (const auto code = player->exitCode()) fail("it ended with " + std::to_string(*code));
     }
 
+    /// For a look afterwards: the last of each kind stays in the build folder.
+    void saveScreenshot(const std::string& when) const {
+        desktop.saveScreenshot("build/soak-" + mode + "-" + when + ".png");
+    }
+
     [[noreturn]] void fail(const std::string& failure) const {
         desktop.saveScreenshot("build/soak-failure.png");
         throw std::runtime_error(failure + ":\n" + shell("tail -n 40 " + directory / "log"));
     }
 
+    std::string mode;
     std::mt19937 random;
     TempDir directory;
     Desktop desktop;
