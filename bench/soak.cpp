@@ -27,7 +27,7 @@ struct Level {
 
 class Soak {
 public:
-    Soak(const std::string& mode, unsigned seed) : random(seed) {
+    Soak(const std::string& mode, unsigned seed) : mode(mode), random(seed) {
         writeFile(directory / "channels.txt",
                   "#EXTINF:0,File\n" + TestCard{.colour = kCyan}.path() +
                       "\n#EXTINF:0,Live SD\nudp://@239.1.1.1:1234\n"
@@ -46,22 +46,46 @@ public:
         for (int i = 0; i < count; ++i) {
             const auto next = std::chrono::steady_clock::now() + kKeyRepeat;
             press(kKeys[random() % std::size(kKeys)]);
+            if (i == count / 2) saveScreenshot("keys");
             // Now and then a channel gets far enough to show a picture.
             std::this_thread::sleep_until(random() % 12 == 0 ? next + 1700ms : next);
         }
     }
 
-    /// Goes to the first channel in a window, and measures when that has played for a while.
+    /// Closes the dialogs, makes sure that the keys still open them and that a recording still
+    /// starts and stops, goes to the first channel in a window, and measures when that has played
+    /// for a while.
     Level settle() {
+        closeDialogs();
+        for (const auto& [key, title] : kDialogs) {
+            // Lists do not open in full screen, and the last keys may still be at work.
+            require(
+                [&, key = key, title = title] {
+                    if (desktop.area(window()) == Desktop::kScreen) press("f");
+                    press(key);
+                    return eventually([&] { return !desktop.findWindow(title).empty(); }, 3s);
+                },
+                std::string("the key did not open ") + title);
+        }
+        closeDialogs();
+
+        press("2");
+        require([&] { return caption().starts_with("Ombrix - Channel 2:"); },
+                "the live channel did not come");
+        press("shift+r");
+        require([&] { return isRecording(); }, "the recording did not start");
+        press("shift+r");
+        require([&] { return !isRecording(); }, "the recording did not stop");
+
         require(
             [&] {
-                const auto area = desktop.area(window());
-                if (area == Desktop::kScreen) press("f");
+                if (desktop.area(window()) == Desktop::kScreen) press("f");
                 press("1");
                 return eventually([&] { return showsFirstChannel(); }, 5s);
             },
             "the picture did not come back");
         std::this_thread::sleep_for(2s);
+        saveScreenshot("settled");
         const auto descriptors = std::ranges::distance(
             std::filesystem::directory_iterator("/proc/" + std::to_string(player->id()) + "/fd"));
         return {statusOf(player->id(), "Threads"), descriptors, statusOf(player->id(), "VmRSS")};
@@ -75,7 +99,33 @@ public:
     int logged(std::string_view text) const { return countOf(readText(directory / "log"), text); }
 
 private:
+    static constexpr std::pair<const char*, const char*> kDialogs[] = {
+        {"l", "^Channel List$"}, {"i", "^Stream Info$"}, {"c", "^Settings$"}};
+
     std::string window() const { return desktop.findWindow("^Ombrix - "); }
+
+    std::string caption() const {
+        const std::string id = window();
+        if (id.empty()) return "";
+        std::string name = desktop.run("xdotool getwindowname " + id);
+        if (name.ends_with('\n')) name.pop_back();
+        return name;
+    }
+
+    bool isRecording() const { return caption().find(" [Recording]") != std::string::npos; }
+
+    /// As the window manager's close button does.
+    void closeDialogs() {
+        for (const auto& [key, title] : kDialogs) {
+            require(
+                [&, title = title] {
+                    const std::string dialog = desktop.findWindow(title);
+                    if (!dialog.empty()) desktop.run("wmctrl -i -c " + dialog);
+                    return dialog.empty();
+                },
+                std::string("it would not close ") + title);
+        }
+    }
 
     bool showsFirstChannel() const {
         const auto area = desktop.area(window());
@@ -108,11 +158,17 @@ private:
         if (const auto code = player->exitCode()) fail("it ended with " + std::to_string(*code));
     }
 
+    /// For a look afterwards: the last of each kind stays in the build folder.
+    void saveScreenshot(const std::string& when) const {
+        desktop.saveScreenshot("build/soak-" + mode + "-" + when + ".png");
+    }
+
     [[noreturn]] void fail(const std::string& failure) const {
         desktop.saveScreenshot("build/soak-failure.png");
         throw std::runtime_error(failure + ":\n" + shell("tail -n 40 " + directory / "log"));
     }
 
+    std::string mode;
     std::mt19937 random;
     TempDir directory;
     Desktop desktop;
@@ -125,21 +181,29 @@ bool soakMode(const std::string& mode, unsigned seed) {
         .colour = kMagenta, .video = kH264, .audio = kAc3, .size = "1280x720", .aspect = "16:9"};
     const Sender first("239.1.1.1:1234", toDatagrams(readBytes(TestCard{}.path())));
     const Sender second("239.1.1.2:1234", toDatagrams(readBytes(wide.path()), true));
+    const auto start = std::chrono::steady_clock::now();
     Soak soak(mode, seed);
     soak.act(kWarmUpActions);
+    // The middle figure tells a level that is still being reached from one that keeps rising.
     const Level before = soak.settle();
-    soak.act(kActionsPerMode);
+    soak.act(kActionsPerMode / 2);
+    const Level middle = soak.settle();
+    soak.act(kActionsPerMode / 2);
     const Level after = soak.settle();
     soak.quit();
 
     const bool level = after.threads <= before.threads && after.descriptors <= before.descriptors &&
                        after.memoryKb <= before.memoryKb + kMemorySlackKb;
     std::printf(
-        "%-13s %3d channel changes, %2d recordings; threads %ld -> %ld, descriptors %ld -> %ld, "
-        "memory %ld -> %ld MB%s\n",
+        "%-13s %3d channel changes, %2d recordings; threads %ld %ld %ld, descriptors %ld %ld %ld, "
+        "memory %ld %ld %ld MB, %lds%s\n",
         mode.c_str(), soak.logged("Set channel to"), soak.logged("Recording to"), before.threads,
-        after.threads, before.descriptors, after.descriptors, before.memoryKb / 1024,
-        after.memoryKb / 1024, level ? "" : "  NOT LEVEL");
+        middle.threads, after.threads, before.descriptors, middle.descriptors, after.descriptors,
+        before.memoryKb / 1024, middle.memoryKb / 1024, after.memoryKb / 1024,
+        static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count()),
+        level ? "" : "  NOT LEVEL");
     std::fflush(stdout);
     return level;
 }

@@ -80,7 +80,9 @@ bool hasDisplay() {
 
 NativeWindow currentWindow() {
     const auto info = nativeInfo();
-    return info ? info->info.x11.wmwindow : 0;
+    if (!info) return 0;
+    // Some SDL builds draw straight into the top-level window and name no frame around it.
+    return info->info.x11.wmwindow ? info->info.x11.wmwindow : info->info.x11.window;
 }
 
 NativeWindow drawingWindow() {
