@@ -39,6 +39,13 @@ void handleMotion(Player& player, const SDL_MouseMotionEvent& motion, Ticks now)
     }
 }
 
+/// A size that the window had before it was last changed: telling the window to take it again
+/// would answer with the size that it has now, and so on.
+bool isStale(const Player& player, const SDL_ResizeEvent& resize) {
+    const auto window = platform::windowArea(player.videoWindow);
+    return window && (window->width != resize.w || window->height != resize.h);
+}
+
 void openAudio(Player& player, int rateHz, int channels) {
     player.titleInfo.stereo = channels != 1;
     showAudio(player);
@@ -56,7 +63,7 @@ void handleEvent(Player& player, const SDL_Event& event) {
         break;
     case SDL_QUIT: quitProgram(player, true); break;
     case SDL_VIDEORESIZE:
-        if (player.renderer && !player.options.silent) {
+        if (player.renderer && !player.options.silent && !isStale(player, event.resize)) {
             setVideoMode(player, event.resize.w, event.resize.h, false);
         }
         break;

@@ -138,6 +138,28 @@ TEST_P(OutputModes, FullScreenTogglesKeepPlaceTopAndFocusAndLeakNothing) {
         << testing::PrintToString(before) << " became " << testing::PrintToString(holdings());
 }
 
+TEST_P(OutputModes, AWindowToldWhereToOpenSettlesWhenItWidens) {
+    // SDL moves such a window at every mode, and the window manager may answer the move with the
+    // size that the window had before.
+    environment["SDL_VIDEO_WINDOW_POS"] = "50,50";
+    writeChannels(
+        {{"Film", TestCard{.colour = kMagenta, .size = "640x360", .aspect = "16:9"}.path()}});
+    launch({"-o", GetParam().name});
+    ASSERT_TRUE(windowSizeIs(1024, 576));
+    ASSERT_TRUE(showsCard(kMagenta));
+
+    // Each mode of an OpenGL window makes a new window inside the frame.
+    const auto inside = [&] {
+        const std::string tree = desktop.run("xwininfo -children -id " + window());
+        const auto id = tree.find("0x", tree.find("child"));
+        return id == tree.npos ? "" : tree.substr(id, tree.find(' ', id) - id);
+    };
+    const std::string drawn = inside();
+    ASSERT_TRUE(pictureMoves());
+    EXPECT_EQ(inside(), drawn);
+    EXPECT_TRUE(windowSizeIs(1024, 576));
+}
+
 INSTANTIATE_TEST_SUITE_P(All, OutputModes, testing::ValuesIn(kModes),
                          testing::PrintToStringParamName());
 
