@@ -30,6 +30,12 @@ std::string DialogTest::dialog(const std::string& title) const {
     return desktop.findWindow("^" + title + "$");
 }
 
+std::optional<Rect> DialogTest::areaOf(const std::string& title) const {
+    std::optional<Rect> area;
+    static_cast<void>(eventually([&] { return area = desktop.area(dialog(title)); }));
+    return area;
+}
+
 testing::AssertionResult DialogTest::opens(const std::string& title) const {
     return testing::AssertionResult(eventually([&] { return isOpen(title); })) << title;
 }
@@ -58,9 +64,10 @@ void DialogTest::typeIn(const std::string& title, const std::string& text) const
 
 void DialogTest::clickIn(const std::string& title, int x, int y, int clicks) const {
     focus(title);
-    const Rect area = desktop.area(dialog(title)).value();
-    desktop.run(formatText("xdotool mousemove %d %d click --repeat %d --delay 1 1", area.x + x,
-                           area.y + y, clicks));
+    const std::optional<Rect> area = areaOf(title);
+    ASSERT_TRUE(area) << title;
+    desktop.run(formatText("xdotool mousemove %d %d click --repeat %d --delay 1 1", area->x + x,
+                           area->y + y, clicks));
 }
 
 // A selector ignores Return while it is still completing what was typed.

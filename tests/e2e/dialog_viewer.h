@@ -22,6 +22,9 @@ protected:
     bool isOpen(const std::string& title) const { return !dialog(title).empty(); }
     std::string dialog(const std::string& title) const;
 
+    /// Where a shown window is. A single look can miss it while any other window is going.
+    std::optional<Rect> areaOf(const std::string& title) const;
+
     // These wait for the window, and give it the focus.
     void pressIn(const std::string& title, const std::string& keys) const;
     void typeIn(const std::string& title, const std::string& text) const;

@@ -32,8 +32,9 @@ protected:
 
 private:
     void clickButton(int fromCentre) const {
-        const Rect area = desktop.area(dialog(kSettings)).value();
-        clickIn(kSettings, area.width / 2 + fromCentre, area.height - 24);
+        const std::optional<Rect> area = areaOf(kSettings);
+        ASSERT_TRUE(area);
+        clickIn(kSettings, area->width / 2 + fromCentre, area->height - 24);
         ASSERT_TRUE(closes(kSettings));
     }
 };
