@@ -115,11 +115,16 @@ TEST_P(OutputModes, FullScreenTogglesKeepPlaceTopAndFocusAndLeakNothing) {
     const auto before = holdings();
 
     const auto hasFocus = [&] { return desktop.run("xdotool getwindowfocus") == window() + "\n"; };
+    // One at a time, so that a failure says which of them did not come about.
     for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(formatText("round %d", round));
         desktop.run("xdotool key f");  // to whatever has the focus
-        ASSERT_TRUE(showsCard(kRed, Rect{0, 32, 1280, 960}) && eventually(hasFocus));
+        ASSERT_TRUE(showsCard(kRed, Rect{0, 32, 1280, 960}));
+        ASSERT_TRUE(eventually(hasFocus)) << desktop.run("xdotool getwindowfocus");
         desktop.run("xdotool key f");
-        ASSERT_TRUE(windowSizeIs(768, 576) && showsCard(kRed) && eventually(hasFocus));
+        ASSERT_TRUE(windowSizeIs(768, 576));
+        ASSERT_TRUE(showsCard(kRed));
+        ASSERT_TRUE(eventually(hasFocus)) << desktop.run("xdotool getwindowfocus");
     }
 
     // Keys that come between two windows may be lost, so it can end either way.
