@@ -11,6 +11,7 @@
 #include "pipeline/core/log.h"
 #include "platform/module.h"
 #include "platform/process.h"
+#include "platform/window.h"
 
 namespace ombrix {
 namespace {
@@ -78,12 +79,14 @@ void startUp(Player& player) {
 
 int runUntilQuit(Player& player, int argc, char** argv) {
     const platform::ScreenSaverSuspension noScreenSaver;
+    platform::HeldKeyCheck heldKeys;
     try {
         player.ui.start(player);
         readOptions(player, argc, argv);
         startUp(player);
         for (;; SDL_Delay(kTurnPauseMs)) {
             pollEvents(player);
+            heldKeys.check();
             serveDeadlines(player, SDL_GetTicks());
             followRecordingState(player);
             player.tasks.runAll();

@@ -166,6 +166,29 @@ void bringToForeground(NativeWindow window) {
     askWindowManager(display, window, "_NET_ACTIVE_WINDOW", {kFromUser, CurrentTime});
 }
 
+void HeldKeyCheck::check() {
+    int count = 0;
+    Uint8* held = SDL_GetKeyState(&count);
+    std::vector<int> heldOnlyBySdl;
+    // Below 256, SDL's key symbols are the X ones of Latin-1; the others are not looked at.
+    for (int key = 0; key < std::min(count, 256); ++key) {
+        if (held[key]) heldOnlyBySdl.push_back(key);
+    }
+    Display* display = heldOnlyBySdl.empty() ? nullptr : sdlDisplay();
+    if (display) {
+        char keyboard[32];
+        XQueryKeymap(display, keyboard);
+        std::erase_if(heldOnlyBySdl, [&](int key) {
+            const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(key));
+            return code == 0 || (keyboard[code / 8] & (1 << code % 8));
+        });
+    }
+    for (const int key : heldOnlyBySdl) {
+        if (std::ranges::find(suspects, key) != suspects.end()) held[key] = SDL_RELEASED;
+    }
+    suspects = std::move(heldOnlyBySdl);
+}
+
 ScreenSaverSuspension::ScreenSaverSuspension() : connection(XOpenDisplay(nullptr)) {
     auto* display = static_cast<Display*>(connection);
     int firstEvent, firstError;

@@ -62,6 +62,19 @@ void keepOnTop(NativeWindow window, bool onTop);
 void coverMonitor(NativeWindow window);
 void bringToForeground(NativeWindow window);
 
+/// SDL marks a key held when its window gains the focus while the key is down, and a release that
+/// then goes to a window that SDL has just replaced is lost: SDL would take the next press of that
+/// key for no change and drop it. Called once a turn on the main thread, this lets go of the keys
+/// that SDL has held for two turns while the keyboard has not, by when their release would have
+/// come.
+class HeldKeyCheck {
+public:
+    void check();
+
+private:
+    std::vector<int> suspects;  // SDL key symbols, as of the last turn
+};
+
 /// Keeps the screen saver off while it lives. The display server ends that by itself when the
 /// process dies, and the user's setting is never touched.
 class ScreenSaverSuspension {
