@@ -175,14 +175,16 @@ void HeldKeyCheck::check() {
         if (held[key]) heldOnlyBySdl.push_back(key);
     }
     Display* display = heldOnlyBySdl.empty() ? nullptr : sdlDisplay();
-    if (display) {
-        char keyboard[32];
-        XQueryKeymap(display, keyboard);
-        std::erase_if(heldOnlyBySdl, [&](int key) {
-            const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(key));
-            return code == 0 || (keyboard[code / 8] & (1 << code % 8));
-        });
+    if (!display) {
+        suspects.clear();  // nothing held, or no keyboard to ask
+        return;
     }
+    char keyboard[32];
+    XQueryKeymap(display, keyboard);
+    std::erase_if(heldOnlyBySdl, [&](int key) {
+        const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(key));
+        return code == 0 || (keyboard[code / 8] & (1 << code % 8));
+    });
     for (const int key : heldOnlyBySdl) {
         if (std::ranges::find(suspects, key) != suspects.end()) held[key] = SDL_RELEASED;
     }
