@@ -92,7 +92,10 @@ void sdl_audio_state::openDevice(int rateHz) {
 }
 
 void sdl_audio_state::sdl_audio_close() {
-    if (latency) SDL_CloseAudio();
+    if (latency) {
+        latency->endStream();
+        SDL_CloseAudio();
+    }
     latency.reset();
     spec.reset();
 }
