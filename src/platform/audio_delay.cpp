@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,20 +57,6 @@ public:
         return static_cast<int>(std::clamp(before - heardFrames, 0.0, 1e7));
     }
 
-    void endStream() {
-        std::optional<std::uint32_t> index;
-        {
-            const std::lock_guard lock(mutex);
-            index = streamIndex;
-        }
-        if (!index) return;
-        pa_threaded_mainloop_lock(loop);
-        if (pa_operation* end = pa_context_kill_sink_input(context, *index, nullptr, nullptr)) {
-            pa_operation_unref(end);
-        }
-        pa_threaded_mainloop_unlock(loop);
-    }
-
 private:
     static void onTimer(pa_mainloop_api*, pa_time_event* timer, const timeval*, void* self) {
         auto& server = *static_cast<SoundServer*>(self);
@@ -96,11 +81,9 @@ private:
     void note(const pa_sink_input_info& stream) {
         const char* owner = pa_proplist_gets(stream.proplist, PA_PROP_APPLICATION_PROCESS_ID);
         const pa_usec_t queuedUs = stream.buffer_usec + stream.sink_usec;  // 0: it does not say
-        if (!owner || owner != std::to_string(getpid())) return;
+        if (!owner || owner != std::to_string(getpid()) || queuedUs == 0) return;
 
         const std::lock_guard lock(mutex);
-        streamIndex = stream.index;
-        if (queuedUs == 0) return;
         if (handedAt + kTransitUs > *askedAt) return;
         const double answeredAt = (*askedAt + pa_rtclock_now()) / 2.0;
         origins[answerCount++ % origins.size()] =
@@ -118,7 +101,6 @@ private:
     pa_usec_t handedAt = 0;
     std::array<double, 3> origins{};  // by the latest answers, of which the middle one counts
     std::size_t answerCount = 0;
-    std::optional<std::uint32_t> streamIndex;  // of SDL's stream, once it was seen
 };
 
 AudioDelay::AudioDelay(int rateHz, int bufferFrames) {
@@ -132,10 +114,6 @@ AudioDelay::~AudioDelay() = default;
 
 int AudioDelay::SDL_AudioDelay(std::size_t handedFrames) {
     return server ? server->delayOfNext(handedFrames).value_or(bufferedFrames) : bufferedFrames;
-}
-
-void AudioDelay::endStream() {
-    if (server) server->endStream();
 }
 
 }  // namespace ombrix::platform

@@ -16,11 +16,6 @@ public:
     /// heard before those. It waits for nothing.
     int SDL_AudioDelay(std::size_t handedFrames);
 
-    /// Ends the device's stream at the sound server, before SDL closes the device: SDL's wait for
-    /// room in the stream ends only when the stream does, and a stream that the server holds back
-    /// after an underrun would keep it waiting for ever.
-    void endStream();
-
 private:
     class SoundServer;
 

@@ -92,10 +92,7 @@ void sdl_audio_state::openDevice(int rateHz) {
 }
 
 void sdl_audio_state::sdl_audio_close() {
-    if (latency) {
-        latency->endStream();
-        SDL_CloseAudio();
-    }
+    if (latency) SDL_CloseAudio();
     latency.reset();
     spec.reset();
 }
