@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,7 +21,26 @@ constexpr int kBuffersAtDevice = 2;
 constexpr pa_usec_t kQuestionIntervalUs = 100000;
 constexpr pa_usec_t kTransitUs = 2000;  // a buffer handed over this lately may not have arrived
 
+constexpr int kLongestPollMs = 100;
+
+std::atomic<bool> closingDevice = false;
+
 }  // namespace
+
+// SDL's PulseAudio output waits on its main loop until its stream has room for a buffer, and at
+// the close until the stream has drained, and nothing else ends those waits. Under heavy load a
+// stream was seen left empty at the server while SDL waited for room in it, and a server that
+// stops answering leaves SDL in its poll; either way SDL_CloseAudio waited for ever for SDL's
+// thread. So no poll here lasts longer than a tenth of a second, and while the device closes the
+// loop reports an error, which ends SDL's waits. What SDL still has queued then is silence.
+extern "C" int pa_mainloop_iterate(pa_mainloop* loop, int block, int* returned) {
+    if (closingDevice) return -1;
+    int result = pa_mainloop_prepare(loop, block ? kLongestPollMs * 1000 : 0);
+    if (result >= 0) result = pa_mainloop_poll(loop);
+    if (result >= 0) result = pa_mainloop_dispatch(loop);
+    if (result == -2 && returned) *returned = pa_mainloop_get_retval(loop);
+    return result;
+}
 
 /// A second connection to PulseAudio, which watches this process's stream on a thread of its own.
 /// Each answer says when the stream's first frame was heard, had it played evenly since; from that
@@ -37,12 +57,17 @@ public:
     SoundServer(const SoundServer&) = delete;
 
     ~SoundServer() {
-        if (loop) pa_threaded_mainloop_stop(loop);
+        stop();
         if (context) {
             pa_context_disconnect(context);
             pa_context_unref(context);
         }
         if (loop) pa_threaded_mainloop_free(loop);
+    }
+
+    /// Its answers so far still count.
+    void stop() {
+        if (loop) pa_threaded_mainloop_stop(loop);
     }
 
     std::optional<int> delayOfNext(std::size_t frames) {
@@ -111,6 +136,13 @@ AudioDelay::AudioDelay(int rateHz, int bufferFrames) {
 }
 
 AudioDelay::~AudioDelay() = default;
+
+void AudioDelay::closeDevice() {
+    if (server) server->stop();  // or the error would end its loop as well
+    closingDevice = true;
+    SDL_CloseAudio();
+    closingDevice = false;
+}
 
 int AudioDelay::SDL_AudioDelay(std::size_t handedFrames) {
     return server ? server->delayOfNext(handedFrames).value_or(bufferedFrames) : bufferedFrames;

@@ -16,6 +16,9 @@ public:
     /// heard before those. It waits for nothing.
     int SDL_AudioDelay(std::size_t handedFrames);
 
+    /// SDL_CloseAudio, which no sound server can hold up.
+    void closeDevice();
+
 private:
     class SoundServer;
 

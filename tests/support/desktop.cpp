@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <complex>
+#include <csignal>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -130,6 +131,17 @@ Speakers::Speakers() {
     recorder.emplace(Arguments{"parec", "-d", "out.monitor", "--raw", "--format=s16le",
                                "--rate=48000", "--channels=2", "--latency-msec=20"},
                      Process::Setup{variables, "", files / "played", "/dev/null"});
+}
+
+void Speakers::freeze() {
+    server->signal(SIGSTOP);
+    const std::string status = "/proc/" + std::to_string(server->id()) + "/status";
+    require(eventually([&] { return readText(status).find("(stopped)") != std::string::npos; }),
+            "the sound server did not stop");
+}
+
+void Speakers::thaw() {
+    server->signal(SIGCONT);
 }
 
 double Speakers::level(int channel, int hz) const {

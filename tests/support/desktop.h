@@ -68,6 +68,10 @@ public:
     double leftLevel(int hz) const { return level(0, hz); }
     double rightLevel(int hz) const { return level(1, hz); }
 
+    /// The server stops answering, as on a machine that starves it, or goes on.
+    void freeze();
+    void thaw();
+
 private:
     double level(int channel, int hz) const;
 

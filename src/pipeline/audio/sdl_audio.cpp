@@ -92,7 +92,7 @@ void sdl_audio_state::openDevice(int rateHz) {
 }
 
 void sdl_audio_state::sdl_audio_close() {
-    if (latency) SDL_CloseAudio();
+    if (latency) latency->closeDevice();
     latency.reset();
     spec.reset();
 }
