@@ -1,7 +1,9 @@
 // An evening's worth of button pressing, as fast as keys repeat, in every output mode.
 // It fails when the player crashes, hangs, or is left with more threads, descriptors or memory.
-// Usage: soak [seed]
+// Usage: soak [seed [mode...]]
+// Each mode has the keys that it has in a run of all of them with the same seed.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -213,10 +215,17 @@ bool soakMode(const std::string& mode, unsigned seed) {
 
 int main(int argc, char** argv) try {
     ombrix::test::enterPrivateNetwork(argv);
-    unsigned seed = argc > 1 ? std::stoul(argv[1]) : 1;
+    const unsigned seed = argc > 1 ? std::stoul(argv[1]) : 1;
+    const std::vector<std::string> chosen(argv + std::min(argc, 2), argv + argc);
+    constexpr const char* kModes[] = {"overlay", "gdi", "opengl", "opengl_nopbo", "direct3d"};
+    for (const std::string& mode : chosen) {
+        if (std::ranges::count(kModes, mode) == 0) throw std::runtime_error("no mode " + mode);
+    }
     bool level = true;
-    for (const char* mode : {"overlay", "gdi", "opengl", "opengl_nopbo", "direct3d"}) {
-        level &= ombrix::bench::soakMode(mode, seed++);
+    for (unsigned i = 0; i < std::size(kModes); ++i) {
+        if (chosen.empty() || std::ranges::count(chosen, kModes[i]) != 0) {
+            level &= ombrix::bench::soakMode(kModes[i], seed + i);
+        }
     }
     return level ? 0 : 1;
 } catch (const std::exception& failure) {
