@@ -21,6 +21,7 @@ using namespace test;
 constexpr int kWarmUpActions = 50;
 constexpr int kActionsPerMode = 100;
 constexpr auto kKeyRepeat = 30ms;
+constexpr auto kDialogWait = 15s;           // for a key to open its dialog, on a busy machine
 constexpr long kMemorySlackKb = 12 * 1024;  // the allocator and the GL driver keep a little
 
 struct Level {
@@ -59,16 +60,7 @@ public:
     /// for a while.
     Level settle() {
         closeDialogs();
-        for (const auto& [key, title] : kDialogs) {
-            // Lists do not open in full screen, and the last keys may still be at work.
-            require(
-                [&, key = key, title = title] {
-                    if (desktop.area(window()) == Desktop::kScreen) press("f");
-                    press(key);
-                    return eventually([&] { return !desktop.findWindow(title).empty(); }, 3s);
-                },
-                std::string("the key did not open ") + title);
-        }
+        for (const auto& [key, title] : kDialogs) open(key, title);
         closeDialogs();
 
         press("2");
@@ -116,6 +108,21 @@ private:
 
     bool isRecording() const { return caption().find(" [Recording]") != std::string::npos; }
 
+    /// Presses the key until its dialog is up. The key toggles the dialog, so a press would close
+    /// one that is still on its way: it is pressed only while the dialog is not up, and each press
+    /// is given far longer than a dialog takes. One is lost where the last keys still leave the
+    /// window in full screen, where lists do not open.
+    void open(const char* key, const char* title) {
+        require(
+            [&] {
+                if (!desktop.findWindow(title).empty()) return true;
+                if (desktop.area(window()) == Desktop::kScreen) press("f");
+                press(key);
+                return eventually([&] { return !desktop.findWindow(title).empty(); }, kDialogWait);
+            },
+            std::string("the key did not open ") + title, 3 * kDialogWait);
+    }
+
     /// As the window manager's close button does.
     void closeDialogs() {
         for (const auto& [key, title] : kDialogs) {
@@ -155,8 +162,9 @@ private:
         desktop.run("xdotool key " + keys);
     }
 
-    void require(auto condition, const std::string& failure) {
-        if (!eventually([&] { return player->exitCode() || condition(); })) fail(failure);
+    void require(auto condition, const std::string& failure,
+                 std::chrono::milliseconds limit = 30s) {
+        if (!eventually([&] { return player->exitCode() || condition(); }, limit)) fail(failure);
         if (const auto code = player->exitCode()) fail("it ended with " + std::to_string(*code));
     }
 
