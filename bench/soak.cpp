@@ -164,8 +164,25 @@ private:
 
     void require(auto condition, const std::string& failure,
                  std::chrono::milliseconds limit = 30s) {
-        if (!eventually([&] { return player->exitCode() || condition(); }, limit)) fail(failure);
+        if (!eventually([&] { return player->exitCode() || condition(); }, limit)) {
+            fail(answersKeys() ? failure : failure + ", and it answers no key");
+        }
         if (const auto code = player->exitCode()) fail("it ended with " + std::to_string(*code));
+    }
+
+    /// Whether the player still takes keys, as the caption shows it for one that changes the
+    /// picture's shape. A player that hangs would leave every key unanswered, and what waited for
+    /// a key would seem to be at fault.
+    bool answersKeys() const {
+        const std::string before = caption();
+        desktop.run("xdotool search --onlyvisible --name '^Ombrix - ' windowactivate");
+        desktop.run("xdotool key a");
+        return eventually(
+            [&] {
+                const std::string now = caption();
+                return !now.empty() && now != before;
+            },
+            kDialogWait);
     }
 
     /// For a look afterwards: the last of each kind stays in the build folder.
