@@ -1,7 +1,9 @@
 // An evening's worth of button pressing, as fast as keys repeat, in every output mode.
 // It fails when the player crashes, hangs, or is left with more threads, descriptors or memory.
-// Usage: soak [seed]
+// Usage: soak [seed [mode...]]
+// Each mode has the keys that it has in a run of all of them with the same seed.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -19,6 +21,7 @@ using namespace test;
 constexpr int kWarmUpActions = 50;
 constexpr int kActionsPerMode = 100;
 constexpr auto kKeyRepeat = 30ms;
+constexpr auto kDialogWait = 15s;           // for a key to open its dialog, on a busy machine
 constexpr long kMemorySlackKb = 12 * 1024;  // the allocator and the GL driver keep a little
 
 struct Level {
@@ -57,16 +60,7 @@ public:
     /// for a while.
     Level settle() {
         closeDialogs();
-        for (const auto& [key, title] : kDialogs) {
-            // Lists do not open in full screen, and the last keys may still be at work.
-            require(
-                [&, key = key, title = title] {
-                    if (desktop.area(window()) == Desktop::kScreen) press("f");
-                    press(key);
-                    return eventually([&] { return !desktop.findWindow(title).empty(); }, 3s);
-                },
-                std::string("the key did not open ") + title);
-        }
+        for (const auto& [key, title] : kDialogs) open(key, title);
         closeDialogs();
 
         press("2");
@@ -114,6 +108,21 @@ private:
 
     bool isRecording() const { return caption().find(" [Recording]") != std::string::npos; }
 
+    /// Presses the key until its dialog is up. The key toggles the dialog, so a press would close
+    /// one that is still on its way: it is pressed only while the dialog is not up, and each press
+    /// is given far longer than a dialog takes. One is lost where the last keys still leave the
+    /// window in full screen, where lists do not open.
+    void open(const char* key, const char* title) {
+        require(
+            [&] {
+                if (!desktop.findWindow(title).empty()) return true;
+                if (desktop.area(window()) == Desktop::kScreen) press("f");
+                press(key);
+                return eventually([&] { return !desktop.findWindow(title).empty(); }, kDialogWait);
+            },
+            std::string("the key did not open ") + title, 3 * kDialogWait);
+    }
+
     /// As the window manager's close button does.
     void closeDialogs() {
         for (const auto& [key, title] : kDialogs) {
@@ -153,9 +162,27 @@ private:
         desktop.run("xdotool key " + keys);
     }
 
-    void require(auto condition, const std::string& failure) {
-        if (!eventually([&] { return player->exitCode() || condition(); })) fail(failure);
+    void require(auto condition, const std::string& failure,
+                 std::chrono::milliseconds limit = 30s) {
+        if (!eventually([&] { return player->exitCode() || condition(); }, limit)) {
+            fail(answersKeys() ? failure : failure + ", and it answers no key");
+        }
         if (const auto code = player->exitCode()) fail("it ended with " + std::to_string(*code));
+    }
+
+    /// Whether the player still takes keys, as the caption shows it for one that changes the
+    /// picture's shape. A player that hangs would leave every key unanswered, and what waited for
+    /// a key would seem to be at fault.
+    bool answersKeys() const {
+        const std::string before = caption();
+        desktop.run("xdotool search --onlyvisible --name '^Ombrix - ' windowactivate");
+        desktop.run("xdotool key a");
+        return eventually(
+            [&] {
+                const std::string now = caption();
+                return !now.empty() && now != before;
+            },
+            kDialogWait);
     }
 
     /// For a look afterwards: the last of each kind stays in the build folder.
@@ -213,10 +240,17 @@ bool soakMode(const std::string& mode, unsigned seed) {
 
 int main(int argc, char** argv) try {
     ombrix::test::enterPrivateNetwork(argv);
-    unsigned seed = argc > 1 ? std::stoul(argv[1]) : 1;
+    const unsigned seed = argc > 1 ? std::stoul(argv[1]) : 1;
+    const std::vector<std::string> chosen(argv + std::min(argc, 2), argv + argc);
+    constexpr const char* kModes[] = {"overlay", "gdi", "opengl", "opengl_nopbo", "direct3d"};
+    for (const std::string& mode : chosen) {
+        if (std::ranges::count(kModes, mode) == 0) throw std::runtime_error("no mode " + mode);
+    }
     bool level = true;
-    for (const char* mode : {"overlay", "gdi", "opengl", "opengl_nopbo", "direct3d"}) {
-        level &= ombrix::bench::soakMode(mode, seed++);
+    for (unsigned i = 0; i < std::size(kModes); ++i) {
+        if (chosen.empty() || std::ranges::count(chosen, kModes[i]) != 0) {
+            level &= ombrix::bench::soakMode(kModes[i], seed + i);
+        }
     }
     return level ? 0 : 1;
 } catch (const std::exception& failure) {
