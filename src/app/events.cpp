@@ -63,7 +63,9 @@ void handleEvent(Player& player, const SDL_Event& event) {
         break;
     case SDL_QUIT: quitProgram(player, true); break;
     case SDL_VIDEORESIZE:
-        if (player.renderer && !player.options.silent && !isStale(player, event.resize)) {
+        if (player.renderer && !player.options.silent &&
+            player.sizeRequest.admits({event.resize.w, event.resize.h}) &&
+            !isStale(player, event.resize)) {
             setVideoMode(player, event.resize.w, event.resize.h, false);
         }
         break;
@@ -113,6 +115,7 @@ void handleButtonDown(Player& player, int button, Ticks now) {
 
 void pollEvents(Player& player) {
     if (platform::takeQuitSignal()) quitProgram(player, true);
+    followSizeRequest(player, SDL_GetTicks());
     for (SDL_Event event; SDL_PollEvent(&event);) handleEvent(player, event);
     player.eventQueue.pop_decoder([&](const DecoderEvent& event) { bindDecoder(player, event); });
 }

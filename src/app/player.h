@@ -22,6 +22,44 @@ namespace ombrix {
 /// Milliseconds of SDL_GetTicks.
 using Ticks = std::uint32_t;
 
+/// The size that the window was last made at, until the window has it. Told where to open, SDL
+/// moves the window at every mode, and the window manager answers the move with the size that the
+/// window had then; on a busy desktop that answer can come while the window still has that size,
+/// and so look like a resize by the user. A resize that comes while a request is pending is held:
+/// it is dropped once the window has the size asked for. One to a size that the window had at none
+/// of the pending requests is no such answer, and is made while the window has it; one to a size
+/// that it had is made when the window still has it after the window manager has had its time, so
+/// that one which refuses the size has the last word.
+class SizeRequest {
+public:
+    struct Size {
+        int width = 0;
+        int height = 0;
+
+        bool operator==(const Size&) const = default;
+    };
+
+    static constexpr Ticks kPatienceMs = 1000;
+
+    /// After a mode of the size asked was made on a window of the size current (none: unknown).
+    void ask(Size asked, std::optional<Size> current, Ticks now);
+
+    /// False when a request is pending: the resize is then held in place of the one held before.
+    bool admits(Size resize);
+
+    bool pending() const { return asked.has_value(); }
+
+    /// Once a turn while a request is pending, with the window's size (none: unknown): the size
+    /// to make it at now, if any.
+    std::optional<Size> settle(std::optional<Size> window, Ticks now);
+
+private:
+    std::optional<Size> asked;
+    Ticks since = 0;
+    std::vector<Size> answerable;  // what the window manager may still answer the pending ones with
+    std::optional<Size> held;
+};
+
 /// Work that other threads leave for the main loop, which does it between two turns.
 class MainLoopTasks {
 public:
@@ -68,6 +106,7 @@ struct Player {
     std::pair<platform::Point, platform::Point> lastMove;  // from where to where it last returned
     int windowedWidth = 768;
     int windowedHeight = 576;
+    SizeRequest sizeRequest;
 
     int typedChannel = 0;
     std::optional<Ticks> typedChannelTime;  // of the last digit, while a number is pending

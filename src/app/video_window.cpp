@@ -77,7 +77,49 @@ void placeWindow(Player& player, const Surroundings& before) {
     if (player.alwaysOnTop) platform::keepOnTop(window, true);
 }
 
+std::optional<SizeRequest::Size> sizeOf(const std::optional<Area>& area) {
+    if (!area) return std::nullopt;
+    return SizeRequest::Size{area->width, area->height};
+}
+
 }  // namespace
+
+void SizeRequest::ask(Size size, std::optional<Size> current, Ticks now) {
+    if (asked) {
+        answerable.push_back(*asked);
+    } else {
+        answerable.clear();
+    }
+    if (current) answerable.push_back(*current);
+    asked = current && *current != size ? std::optional(size) : std::nullopt;
+    since = now;
+    held.reset();
+}
+
+bool SizeRequest::admits(Size resize) {
+    if (!asked) return true;
+    held = resize;
+    return false;
+}
+
+std::optional<SizeRequest::Size> SizeRequest::settle(std::optional<Size> window, Ticks now) {
+    const bool carriedOut = window == asked;
+    const bool byOthers =
+        held && window == held && std::ranges::find(answerable, *held) == answerable.end();
+    if (!carriedOut && !byOthers && window && now - since < kPatienceMs) return std::nullopt;
+    asked.reset();
+    const auto resize = std::exchange(held, std::nullopt);
+    if (carriedOut || (window && resize != window)) return std::nullopt;
+    return resize;
+}
+
+void followSizeRequest(Player& player, Ticks now) {
+    if (!player.sizeRequest.pending()) return;
+    const auto window = sizeOf(platform::windowArea(player.videoWindow));
+    if (const auto size = player.sizeRequest.settle(window, now)) {
+        setVideoMode(player, size->width, size->height, false);
+    }
+}
 
 void setVideoMode(Player& player, int width, int height, bool fromRenderer) {
     const Surroundings before = lookAround(player);
@@ -121,6 +163,8 @@ void setVideoMode(Player& player, int width, int height, bool fromRenderer) {
         logLine("Main: Video mode set failed: %s", SDL_GetError());
         quitAfterFailure();
     }
+    player.sizeRequest.ask({width, height}, sizeOf(platform::windowArea(player.videoWindow)),
+                           SDL_GetTicks());
     player.titleInfo.refresh();
 }
 

@@ -10,6 +10,10 @@ namespace ombrix {
 /// Options::fullscreen, and full screen ignores any other. Ends the program when it cannot be made.
 void setVideoMode(Player& player, int width, int height, bool fromRenderer);
 
+/// Once a turn: makes the window at the size that a held resize gives, when the window manager has
+/// had its time and the window still has that size.
+void followSizeRequest(Player& player, Ticks now);
+
 /// These do nothing in silent mode.
 void toggleFullscreen(Player& player);
 void toggleAlwaysOnTop(Player& player);

@@ -9,6 +9,14 @@
 #include "support/files.h"
 #include "support/headless_sdl.h"
 
+namespace ombrix {
+
+void PrintTo(const SizeRequest::Size& size, std::ostream* out) {
+    *out << size.width << "x" << size.height;
+}
+
+}  // namespace ombrix
+
 namespace ombrix::test {
 namespace {
 
@@ -153,6 +161,88 @@ TEST(Monitors, TheNearestIsTheOneThatShowsMostOfTheWindow) {
     EXPECT_EQ(nearestMonitor(monitors, {{1500, 100}, 768, 576}), monitors[0]);
     EXPECT_EQ(nearestMonitor(monitors, {{1600, 100}, 768, 576}), monitors[1]);
     EXPECT_EQ(nearestMonitor(monitors, {{4000, 2000}, 768, 576}), monitors[1]);
+}
+
+struct SizeCase {
+    const char* what;
+    std::optional<SizeRequest::Size> before;  // the window's, as a mode of kAsked is made at 0
+    std::vector<SizeRequest::Size> resizes;   // that come then
+    std::vector<std::pair<std::optional<SizeRequest::Size>, Ticks>> turns;  // window, and when
+    std::optional<SizeRequest::Size> made;  // at the last turn; nothing at those before
+    bool stillPending = false;
+};
+
+void PrintTo(const SizeCase& sizeCase, std::ostream* out) {
+    *out << sizeCase.what;
+}
+
+class SizeRequests : public testing::TestWithParam<SizeCase> {};
+
+constexpr SizeRequest::Size kAsked{1024, 576}, kOld{768, 576};
+constexpr Ticks kPatience = SizeRequest::kPatienceMs;
+
+TEST_P(SizeRequests, TheAskedSizeWinsOverAStaleAnswerButNotOverTheLastWord) {
+    const SizeCase& sizeCase = GetParam();
+    SizeRequest request;
+    request.ask(kAsked, sizeCase.before, 0);
+    for (const auto resize : sizeCase.resizes) EXPECT_FALSE(request.admits(resize));
+    for (std::size_t i = 0; i < sizeCase.turns.size(); ++i) {
+        const auto [window, now] = sizeCase.turns[i];
+        const auto made = request.settle(window, now);
+        EXPECT_EQ(made, i + 1 == sizeCase.turns.size() ? sizeCase.made : std::nullopt) << now;
+    }
+    EXPECT_EQ(request.pending(), sizeCase.stillPending);
+    EXPECT_EQ(request.admits(kOld), !sizeCase.stillPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SizeRequests,
+    testing::Values(
+        SizeCase{"the window manager's stale answer, then the size asked for",
+                 kOld,
+                 {kOld},
+                 {{kOld, 20}, {kOld, kPatience - 1}, {kAsked, kPatience - 1}}},
+        SizeCase{"an answer that still holds once the window manager has had its time",
+                 kOld,
+                 {kOld},
+                 {{kOld, 20}, {kOld, kPatience}},
+                 kOld},
+        SizeCase{"a size that the window did not have, the latest of several",
+                 kOld,
+                 {kOld, {1000, 562}},
+                 {{SizeRequest::Size{1000, 562}, 20}},
+                 SizeRequest::Size{1000, 562}},
+        SizeCase{"a size that the window did not have, and no longer has",
+                 kOld,
+                 {{1000, 562}},
+                 {{kOld, 20}, {kOld, kPatience}}},
+        SizeCase{"an answer that the window no longer has",
+                 kOld,
+                 {kOld},
+                 {{SizeRequest::Size{800, 450}, kPatience}}},
+        SizeCase{"no answer, not yet carried out", kOld, {}, {{kOld, kPatience - 1}}, {}, true},
+        SizeCase{"no answer, and never carried out", kOld, {}, {{kOld, kPatience}}},
+        SizeCase{"a window that has gone", kOld, {kOld}, {{std::nullopt, 20}}, kOld},
+        SizeCase{"a window that had the size already", kAsked},
+        SizeCase{"a window of no known size", std::nullopt}));
+
+TEST(SizeRequest, AnAnswerToAnEarlierRequestIsNoResizeEither) {
+    SizeRequest request;
+    request.ask({800, 450}, kOld, 0);
+    request.ask(kAsked, kOld, 10);
+    EXPECT_FALSE(request.admits({800, 450}));
+    EXPECT_EQ(request.settle(SizeRequest::Size{800, 450}, 30), std::nullopt);
+    EXPECT_EQ(request.settle(kAsked, 50), std::nullopt);
+    EXPECT_FALSE(request.pending());
+}
+
+TEST(SizeRequest, WaitsAcrossTheWrapOfTheTicks) {
+    SizeRequest request;
+    const Ticks start = 0xFFFFFF00;
+    request.ask(kAsked, kOld, start);
+    EXPECT_FALSE(request.admits(kOld));
+    EXPECT_EQ(request.settle(kOld, start + kPatience - 1), std::nullopt);
+    EXPECT_EQ(request.settle(kOld, start + kPatience), kOld);
 }
 
 }  // namespace
