@@ -123,6 +123,7 @@ int SDL_main(int argc, char** argv, UserInterface& ui) {
     std::fputs("Hello. Initializing SDL now..\n", stderr);
     platform::Module(platform::besideExecutable("exchndl.dll")).keepLoaded();
     platform::catchSignals();
+    platform::returnLargeBlocks();
     platform::prepareVideoDriver();
     // Not SDL's timers: the clock has its own ticks, and SDL's would wake a thread for nothing.
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE) < 0) {

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@ namespace ombrix::platform {
 namespace {
 
 constexpr int kHighPriorityNiceness = -10;
+constexpr int kLargeBlockBytes = 128 * 1024;
 
 std::atomic<bool> quitSignalled = false;
 
@@ -31,6 +33,10 @@ bool quitSignalPending() {
 
 bool takeQuitSignal() {
     return quitSignalled.exchange(false);
+}
+
+void returnLargeBlocks() {
+    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
 }
 
 void raisePriority() {

@@ -10,6 +10,11 @@ void catchSignals();
 bool quitSignalPending();
 bool takeQuitSignal();
 
+/// Freed blocks of a picture's size go back to the system at once. A channel change frees a whole
+/// pool of pictures and the next decoder allocates it anew; the allocator would otherwise keep the
+/// space, in the pools of threads that have ended, for good.
+void returnLargeBlocks();
+
 /// For the calling thread and those it starts afterwards, as far as the system allows.
 void raisePriority();
 
