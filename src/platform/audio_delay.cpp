@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,8 +23,11 @@ constexpr pa_usec_t kQuestionIntervalUs = 100000;
 constexpr pa_usec_t kTransitUs = 2000;  // a buffer handed over this lately may not have arrived
 
 constexpr int kLongestPollMs = 100;
+constexpr auto kCloseGrace = std::chrono::seconds(1);
 
-std::atomic<bool> closingDevice = false;
+using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point kNotClosing = Clock::time_point::max();
+std::atomic<Clock::time_point> closingSince = kNotClosing;
 
 }  // namespace
 
@@ -31,10 +35,11 @@ std::atomic<bool> closingDevice = false;
 // the close until the stream has drained, and nothing else ends those waits. Under heavy load a
 // stream was seen left empty at the server while SDL waited for room in it, and a server that
 // stops answering leaves SDL in its poll; either way SDL_CloseAudio waited for ever for SDL's
-// thread. So no poll here lasts longer than a tenth of a second, and while the device closes the
-// loop reports an error, which ends SDL's waits. What SDL still has queued then is silence.
+// thread. So no poll here lasts longer than a tenth of a second, and a device that has not closed
+// within a second finds its loop failing, which ends SDL's waits. What SDL still has queued then is
+// silence.
 extern "C" int pa_mainloop_iterate(pa_mainloop* loop, int block, int* returned) {
-    if (closingDevice) return -1;
+    if (Clock::now() - closingSince.load() > kCloseGrace) return -1;
     int result = pa_mainloop_prepare(loop, block ? kLongestPollMs * 1000 : 0);
     if (result >= 0) result = pa_mainloop_poll(loop);
     if (result >= 0) result = pa_mainloop_dispatch(loop);
@@ -139,9 +144,9 @@ AudioDelay::~AudioDelay() = default;
 
 void AudioDelay::closeDevice() {
     if (server) server->stop();  // or the error would end its loop as well
-    closingDevice = true;
+    closingSince = Clock::now();
     SDL_CloseAudio();
-    closingDevice = false;
+    closingSince = kNotClosing;
 }
 
 int AudioDelay::SDL_AudioDelay(std::size_t handedFrames) {
