@@ -31,13 +31,11 @@ std::atomic<Clock::time_point> closingSince = kNotClosing;
 
 }  // namespace
 
-// SDL's PulseAudio output waits on its main loop until its stream has room for a buffer, and at
-// the close until the stream has drained, and nothing else ends those waits. Under heavy load a
-// stream was seen left empty at the server while SDL waited for room in it, and a server that
-// stops answering leaves SDL in its poll; either way SDL_CloseAudio waited for ever for SDL's
-// thread. So no poll here lasts longer than a tenth of a second, and a device that has not closed
-// within a second finds its loop failing, which ends SDL's waits. What SDL still has queued then is
-// silence.
+// SDL's PulseAudio output waits on its main loop for room in its stream, and at the close for the
+// stream to drain, and nothing else ends those waits: a sound server that stops answering would
+// hold SDL_CloseAudio for ever. So no poll here lasts longer than a tenth of a second, and a device
+// that has not closed within a second finds its loop failing, which ends SDL's waits. What SDL
+// still has queued then is silence.
 extern "C" int pa_mainloop_iterate(pa_mainloop* loop, int block, int* returned) {
     if (Clock::now() - closingSince.load() > kCloseGrace) return -1;
     int result = pa_mainloop_prepare(loop, block ? kLongestPollMs * 1000 : 0);
@@ -45,6 +43,15 @@ extern "C" int pa_mainloop_iterate(pa_mainloop* loop, int block, int* returned) 
     if (result >= 0) result = pa_mainloop_dispatch(loop);
     if (result == -2 && returned) *returned = pa_mainloop_get_retval(loop);
     return result;
+}
+
+// SDL hands every window caption to its PulseAudio connection as the client's name, from the
+// thread that sets the caption, while its audio thread runs the same main loop without a lock; the
+// two corrupt the loop, which ends in an assertion inside the sound library or in a wait that
+// never ends. So the name stays the caption that the device was opened under.
+extern "C" pa_operation* pa_context_set_name(pa_context*, const char*, pa_context_success_cb_t,
+                                             void*) {
+    return nullptr;
 }
 
 /// A second connection to PulseAudio, which watches this process's stream on a thread of its own.

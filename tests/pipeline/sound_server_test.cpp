@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/audio_delay.h"
@@ -28,24 +29,49 @@ struct Device {
     }
 };
 
-TEST(SoundServer, TheDeviceClosesWhenTheServerStopsAnswering) {
-    Speakers speakers;
-    for (const auto& [name, value] : speakers.environment()) setenv(name.c_str(), value.c_str(), 1);
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE), 0);
-    Device device;
-    SDL_AudioSpec wanted{.freq = Speakers::kRateHz,
-                         .format = AUDIO_S16,
-                         .channels = 2,
-                         .samples = kBufferFrames,
-                         .callback = Device::play,
-                         .userdata = &device};
-    ASSERT_EQ(SDL_OpenAudio(&wanted, nullptr), 0) << SDL_GetError();
-    SDL_LockAudio();
-    device.delay.emplace(Speakers::kRateHz, kBufferFrames);
-    SDL_UnlockAudio();
-    SDL_PauseAudio(0);
-    ASSERT_TRUE(eventually([&] { return device.calls > 3; }));
+/// An SDL audio device on a sound server of its own, playing silence.
+class SoundServer : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& [name, value] : speakers.environment())
+            setenv(name.c_str(), value.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0);
+        SDL_AudioSpec wanted{.freq = Speakers::kRateHz,
+                             .format = AUDIO_S16,
+                             .channels = 2,
+                             .samples = kBufferFrames,
+                             .callback = Device::play,
+                             .userdata = &device};
+        ASSERT_EQ(SDL_OpenAudio(&wanted, nullptr), 0) << SDL_GetError();
+        SDL_LockAudio();
+        device.delay.emplace(Speakers::kRateHz, kBufferFrames);
+        SDL_UnlockAudio();
+        SDL_PauseAudio(0);
+        ASSERT_TRUE(eventually([&] { return device.calls > 3; }));
+    }
 
+    void TearDown() override {
+        device.delay.reset();
+        SDL_Quit();
+    }
+
+    Speakers speakers;
+    Device device;
+};
+
+TEST_F(SoundServer, CaptionsWhileTheDevicePlaysLeaveItWhole) {
+    ASSERT_NE(SDL_SetVideoMode(64, 64, 0, 0), nullptr) << SDL_GetError();
+    for (int caption = 0; caption < 20000; ++caption) {
+        SDL_WM_SetCaption(std::to_string(caption).c_str(), nullptr);
+    }
+    const int calls = device.calls;
+    EXPECT_TRUE(eventually([&] { return device.calls > calls + 3; }));
+    SDL_PauseAudio(1);
+    device.delay->closeDevice();
+}
+
+TEST_F(SoundServer, TheDeviceClosesWhenTheServerStopsAnswering) {
     speakers.freeze();
     SDL_PauseAudio(1);
     std::atomic<bool> closed = false;
@@ -56,8 +82,6 @@ TEST(SoundServer, TheDeviceClosesWhenTheServerStopsAnswering) {
     EXPECT_TRUE(eventually([&] { return closed.load(); }));
     speakers.thaw();  // what lets a device that did not close go on, so that the test can end
     closing.join();
-    device.delay.reset();
-    SDL_Quit();
 }
 
 }  // namespace
