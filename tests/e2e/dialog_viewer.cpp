@@ -70,14 +70,14 @@ void DialogTest::clickIn(const std::string& title, int x, int y, int clicks) con
                            area->y + y, clicks));
 }
 
-// A selector ignores Return while it is still completing what was typed.
+// A selector works through what was typed, completing it against the folders on its way, before it
+// takes the Return: under load that has been more than half a minute later. One Return is all it
+// needs, and a second could reach the window that the selector hands the focus back to.
 void DialogTest::choosePath(const std::string& title, const std::string& path) const {
     pressIn(title, "ctrl+l ctrl+a");
     typeIn(title, path);
-    ASSERT_TRUE(eventually([&] {
-        desktop.run("xdotool key Return");
-        return eventually([&] { return !isOpen(title); }, std::chrono::seconds(3));
-    }));
+    pressIn(title, "Return");
+    ASSERT_TRUE(eventually([&] { return !isOpen(title); }, std::chrono::minutes(2))) << title;
 }
 
 void DialogTest::startTray() {
