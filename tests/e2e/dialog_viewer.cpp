@@ -21,7 +21,7 @@ void DialogTest::watchFile(const Arguments& arguments) {
 void DialogTest::watchLive(const Arguments& arguments) {
     const std::string group = "239.1.1.1:1234";
     writeChannels({{"Live", "udp://@" + group}, {"Sport", TestCard{.colour = kCyan}.path()}});
-    sender.emplace(group, toDatagrams(readBytes(TestCard{}.path())));
+    sender.emplace(group, toDatagrams(readBytes(TestCard{}.path())), true);
     launch(arguments);
     ASSERT_TRUE(showsCard(kRed));
 }
