@@ -44,12 +44,14 @@ testing::AssertionResult DialogTest::closes(const std::string& title) const {
     return testing::AssertionResult(eventually([&] { return !isOpen(title); })) << title;
 }
 
+bool DialogTest::activate(const std::string& title) const {
+    const std::string id = dialog(title);
+    return !id.empty() &&
+           desktop.run("xdotool windowactivate " + id + " getactivewindow") == id + "\n";
+}
+
 void DialogTest::focus(const std::string& title) const {
-    ASSERT_TRUE(eventually([&] {
-        const std::string id = dialog(title);
-        return !id.empty() &&
-               desktop.run("xdotool windowactivate " + id + " getactivewindow") == id + "\n";
-    })) << title;
+    ASSERT_TRUE(eventually([&] { return activate(title); })) << title;
 }
 
 void DialogTest::pressIn(const std::string& title, const std::string& keys) const {
@@ -71,13 +73,19 @@ void DialogTest::clickIn(const std::string& title, int x, int y, int clicks) con
 }
 
 // A selector works through what was typed, completing it against the folders on its way, before it
-// takes the Return: under load that has been more than half a minute later. One Return is all it
-// needs, and a second could reach the window that the selector hands the focus back to.
+// takes the Return: under load that has been more than half a minute later. Now and then it drops
+// the Return, so one that is still open after the usual wait gets another. A Return sent sooner
+// could come just as the selector closes, and reach the window that it hands the focus back to.
 void DialogTest::choosePath(const std::string& title, const std::string& path) const {
     pressIn(title, "ctrl+l ctrl+a");
     typeIn(title, path);
-    pressIn(title, "Return");
-    ASSERT_TRUE(eventually([&] { return !isOpen(title); }, std::chrono::minutes(2))) << title;
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (activate(title)) desktop.run("xdotool key Return");
+            return eventually([&] { return !isOpen(title); });
+        },
+        std::chrono::minutes(2)))
+        << title;
 }
 
 void DialogTest::startTray() {
