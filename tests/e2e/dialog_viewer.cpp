@@ -21,7 +21,7 @@ void DialogTest::watchFile(const Arguments& arguments) {
 void DialogTest::watchLive(const Arguments& arguments) {
     const std::string group = "239.1.1.1:1234";
     writeChannels({{"Live", "udp://@" + group}, {"Sport", TestCard{.colour = kCyan}.path()}});
-    sender.emplace(group, toDatagrams(readBytes(TestCard{}.path())));
+    sender.emplace(group, toDatagrams(readBytes(TestCard{}.path())), true);
     launch(arguments);
     ASSERT_TRUE(showsCard(kRed));
 }
@@ -44,12 +44,14 @@ testing::AssertionResult DialogTest::closes(const std::string& title) const {
     return testing::AssertionResult(eventually([&] { return !isOpen(title); })) << title;
 }
 
+bool DialogTest::activate(const std::string& title) const {
+    const std::string id = dialog(title);
+    return !id.empty() &&
+           desktop.run("xdotool windowactivate " + id + " getactivewindow") == id + "\n";
+}
+
 void DialogTest::focus(const std::string& title) const {
-    ASSERT_TRUE(eventually([&] {
-        const std::string id = dialog(title);
-        return !id.empty() &&
-               desktop.run("xdotool windowactivate " + id + " getactivewindow") == id + "\n";
-    })) << title;
+    ASSERT_TRUE(eventually([&] { return activate(title); })) << title;
 }
 
 void DialogTest::pressIn(const std::string& title, const std::string& keys) const {
@@ -70,14 +72,20 @@ void DialogTest::clickIn(const std::string& title, int x, int y, int clicks) con
                            area->y + y, clicks));
 }
 
-// A selector ignores Return while it is still completing what was typed.
+// A selector works through what was typed, completing it against the folders on its way, before it
+// takes the Return: under load that has been more than half a minute later. Now and then it drops
+// the Return, so one that is still open after the usual wait gets another. A Return sent sooner
+// could come just as the selector closes, and reach the window that it hands the focus back to.
 void DialogTest::choosePath(const std::string& title, const std::string& path) const {
     pressIn(title, "ctrl+l ctrl+a");
     typeIn(title, path);
-    ASSERT_TRUE(eventually([&] {
-        desktop.run("xdotool key Return");
-        return eventually([&] { return !isOpen(title); }, std::chrono::seconds(3));
-    }));
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (activate(title)) desktop.run("xdotool key Return");
+            return eventually([&] { return !isOpen(title); });
+        },
+        std::chrono::minutes(2)))
+        << title;
 }
 
 void DialogTest::startTray() {

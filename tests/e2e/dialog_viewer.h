@@ -47,6 +47,9 @@ protected:
 private:
     /// The tray icon or the menu, which have no titles of their own.
     std::optional<Rect> trayWindow(bool menu) const;
+
+    /// Gives the window the focus, if it is there.
+    bool activate(const std::string& title) const;
     void focus(const std::string& title) const;
 
     std::optional<Sender> sender;

@@ -75,21 +75,27 @@ std::vector<Datagram> toDatagrams(const Bytes& stream, bool withRtp) {
     return datagrams;
 }
 
-Sender::Sender(const std::string& address, std::vector<Datagram> datagrams) {
+Sender::Sender(const std::string& address, std::vector<Datagram> datagrams, bool repeats) {
     if (!inPrivateNetwork()) throw std::logic_error("multicast outside the private network");
     const std::size_t colon = address.find(':');
     const sockaddr_in to{AF_INET,
                          htons(std::stoi(address.substr(colon + 1))),
                          {inet_addr(address.substr(0, colon).c_str())}};
-    thread = std::jthread([this, to, datagrams = std::move(datagrams)](std::stop_token stop) {
+    thread = std::jthread([this, to, repeats,
+                           datagrams = std::move(datagrams)](std::stop_token stop) {
         const platform::Descriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        for (const auto& [at, bytes] : datagrams) {
-            for (auto now = start; now < start + at; now = std::chrono::steady_clock::now()) {
-                if (stop.stop_requested()) return;
-                std::this_thread::sleep_until(std::min(start + at, now + 20ms));
+        // A round lasts until its last datagram, and a millisecond more before the next begins.
+        const auto length = datagrams.back().at + 1ms;
+        for (auto round = start;; round += length) {
+            for (const auto& [at, bytes] : datagrams) {
+                for (auto now = round; now < round + at; now = std::chrono::steady_clock::now()) {
+                    if (stop.stop_requested()) return;
+                    std::this_thread::sleep_until(std::min(round + at, now + 20ms));
+                }
+                sendto(socket.get(), bytes.data(), bytes.size(), 0,
+                       reinterpret_cast<const sockaddr*>(&to), sizeof to);
             }
-            sendto(socket.get(), bytes.data(), bytes.size(), 0,
-                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            if (!repeats) break;
         }
         finished = true;
     });

@@ -23,10 +23,11 @@ struct Datagram {
 std::vector<Datagram> toDatagrams(const Bytes& stream, bool withRtp = false);
 
 /// Sends datagrams to "group:port", each at its time, until they run out or it is destroyed.
-/// It refuses to work outside the private network.
+/// One that repeats them starts over instead, like a channel that stays on the air however long
+/// a test takes. It refuses to work outside the private network.
 class Sender {
 public:
-    Sender(const std::string& address, std::vector<Datagram> datagrams);
+    Sender(const std::string& address, std::vector<Datagram> datagrams, bool repeats = false);
 
     bool done() const { return finished; }
 
