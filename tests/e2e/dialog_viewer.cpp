@@ -45,9 +45,7 @@ testing::AssertionResult DialogTest::closes(const std::string& title) const {
 }
 
 bool DialogTest::activate(const std::string& title) const {
-    const std::string id = dialog(title);
-    return !id.empty() &&
-           desktop.run("xdotool windowactivate " + id + " getactivewindow") == id + "\n";
+    return desktop.activate(dialog(title));
 }
 
 void DialogTest::focus(const std::string& title) const {

@@ -90,11 +90,7 @@ void ViewerTest::TearDown() {
 }
 
 void ViewerTest::press(const std::string& keys) const {
-    ASSERT_TRUE(eventually([&] {
-        const std::string id = window();
-        return !id.empty() &&
-               desktop.run("xdotool windowactivate " + id + " getactivewindow") == id + "\n";
-    }));
+    ASSERT_TRUE(eventually([&] { return desktop.activate(window()); }));
     desktop.run("xdotool key " + keys);
 }
 

@@ -113,6 +113,11 @@ std::optional<Rect> Desktop::area(const std::string& window) const {
     return rect;
 }
 
+bool Desktop::activate(const std::string& window) const {
+    return !window.empty() &&
+           run("xdotool windowactivate " + window + " getactivewindow") == window + "\n";
+}
+
 Speakers::Speakers() {
     const std::string socket = files / "socket";
     variables = {{"PULSE_SERVER", "unix:" + socket},

@@ -46,6 +46,9 @@ public:
     /// Where its contents are on the screen.
     std::optional<Rect> area(const std::string& window) const;
 
+    /// Gives a window the focus; false when there is no such window or it did not take it.
+    bool activate(const std::string& window) const;
+
 private:
     TempDir files;
     Environment variables;
