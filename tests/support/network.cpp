@@ -84,6 +84,10 @@ Sender::Sender(const std::string& address, std::vector<Datagram> datagrams, bool
     thread = std::jthread([this, to, repeats,
                            datagrams = std::move(datagrams)](std::stop_token stop) {
         const platform::Descriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        if (datagrams.empty()) {
+            finished = true;
+            return;
+        }
         // A round lasts until its last datagram, and a millisecond more before the next begins.
         const auto length = datagrams.back().at + 1ms;
         for (auto round = start;; round += length) {

@@ -24,7 +24,8 @@ std::vector<Datagram> toDatagrams(const Bytes& stream, bool withRtp = false);
 
 /// Sends datagrams to "group:port", each at its time, until they run out or it is destroyed.
 /// One that repeats them starts over instead, like a channel that stays on the air however long
-/// a test takes. It refuses to work outside the private network.
+/// a test takes. One without datagrams is done at once. It refuses to work outside the private
+/// network.
 class Sender {
 public:
     Sender(const std::string& address, std::vector<Datagram> datagrams, bool repeats = false);
