@@ -237,6 +237,7 @@ constexpr FaultCase kFaults[] = {
     {"output connection 4", "libdshow: Error reconnecting output pin 0x80004005\n", kFrames},
     {"own allocator", "libds_decoder: The codec does not write into the picture buffer!\n"},
     {"luma only", "libds_decoder: The codec does not write into the picture buffer!\n"},
+    {"asks for more", "libds_decoder: The codec does not write into the picture buffer!\n"},
     {"receive fails", "DecodeInternal() error putting data into input pin 80004005\n", 0, false},
 };
 
