@@ -199,6 +199,25 @@ TEST_F(HostedDecoding, OnlyTheFilesPresenceChoosesTheDecoder) {
     EXPECT_EQ(shown.size(), kFrames);
 }
 
+TEST_F(HostedDecoding, ACodecReplacedBetweenChannelsIsTheOneThatRuns) {
+    const auto replaceCodecWith = [](const char* module) {
+        std::filesystem::create_symlink(module, "replacement");
+        std::filesystem::rename("replacement", kH264CodecFile);
+    };
+    playback.play(clip("176x144"));
+    ASSERT_EQ(shown.size(), kFrames);
+
+    replaceCodecWith(OMBRIX_TELLTALE_MODULE);
+    playback.play(clip("176x144"));
+    EXPECT_THAT(log.text(), HasSubstr("DS_Filter() illegal or corrupt DirectShow DLL."));
+    EXPECT_EQ(shown.size(), kFrames);
+
+    replaceCodecWith(OMBRIX_TEST_CODEC);
+    playback.play(clip("176x144"));
+    EXPECT_EQ(countOf(log.text(), "libdshow: Successfully opened CoreAVCDecoder.ax\n"), 2);
+    EXPECT_EQ(shown.size(), 2 * kFrames);
+}
+
 struct FaultCase {
     const char* fault;
     const char* message;
