@@ -11,7 +11,8 @@ public:
     Module() = default;
 
     /// Loads exactly this file. No search path is consulted: a relative path, even a bare file
-    /// name, is taken from the working directory.
+    /// name, is taken from the working directory. A module loaded before from the same path is
+    /// used again only if the path still names the same file.
     explicit Module(const std::filesystem::path& file);
 
     explicit operator bool() const { return handle != nullptr; }

@@ -52,6 +52,25 @@ TEST(HostAllocator, OnlyTheNextSampleLiesOutsideAndOnlyUntilItComesBack) {
     std::fill_n(pointerOf(*first), first->GetSize(), 1);
 }
 
+TEST(HostAllocator, ASampleClaimsNoMoreThanTheMemoryItLiesIn) {
+    const auto allocator = committed(1, 1000);
+    std::uint8_t small[999], large[2000];
+    allocator->setPointer(small);
+    auto sample = allocator->takeSample();
+    EXPECT_NE(pointerOf(*sample), small);
+    EXPECT_EQ(sample->GetSize(), 1000);
+    std::fill_n(pointerOf(*sample), sample->GetSize(), 1);
+    sample.reset();
+
+    allocator->setPointer(large);
+    sample = allocator->takeSample();
+    ASSERT_EQ(pointerOf(*sample), large);
+    EXPECT_EQ(sample->GetSize(), 1000);
+    sample->SetActualDataLength(5000);
+    EXPECT_EQ(sample->GetSize(), 2000);
+    std::fill_n(pointerOf(*sample), sample->GetSize(), 1);
+}
+
 TEST(HostAllocator, ASampleThatTheCodecKeepsLosesThePictureAndOutlivesTheAllocator) {
     auto allocator = committed(1, 16);
     std::uint8_t picture[16];

@@ -199,6 +199,25 @@ TEST_F(HostedDecoding, OnlyTheFilesPresenceChoosesTheDecoder) {
     EXPECT_EQ(shown.size(), kFrames);
 }
 
+TEST_F(HostedDecoding, ACodecReplacedBetweenChannelsIsTheOneThatRuns) {
+    const auto replaceCodecWith = [](const char* module) {
+        std::filesystem::create_symlink(module, "replacement");
+        std::filesystem::rename("replacement", kH264CodecFile);
+    };
+    playback.play(clip("176x144"));
+    ASSERT_EQ(shown.size(), kFrames);
+
+    replaceCodecWith(OMBRIX_TELLTALE_MODULE);
+    playback.play(clip("176x144"));
+    EXPECT_THAT(log.text(), HasSubstr("DS_Filter() illegal or corrupt DirectShow DLL."));
+    EXPECT_EQ(shown.size(), kFrames);
+
+    replaceCodecWith(OMBRIX_TEST_CODEC);
+    playback.play(clip("176x144"));
+    EXPECT_EQ(countOf(log.text(), "libdshow: Successfully opened CoreAVCDecoder.ax\n"), 2);
+    EXPECT_EQ(shown.size(), 2 * kFrames);
+}
+
 struct FaultCase {
     const char* fault;
     const char* message;
@@ -237,6 +256,7 @@ constexpr FaultCase kFaults[] = {
     {"output connection 4", "libdshow: Error reconnecting output pin 0x80004005\n", kFrames},
     {"own allocator", "libds_decoder: The codec does not write into the picture buffer!\n"},
     {"luma only", "libds_decoder: The codec does not write into the picture buffer!\n"},
+    {"asks for more", "libds_decoder: The codec does not write into the picture buffer!\n"},
     {"receive fails", "DecodeInternal() error putting data into input pin 80004005\n", 0, false},
 };
 

@@ -115,6 +115,7 @@ public:
         if (FAILED(allocator->GetBuffer(sample.put(), nullptr, nullptr, 0))) return E_FAIL;
         std::uint8_t* to = nullptr;
         sample->GetPointer(&to);
+        if (fault("asks for more")) std::fill_n(to, sample->GetSize(), 0);
         const std::uint8_t* const begin = to;
         for (const int plane : {0, 2, 1}) {
             const int shift = plane != 0;
@@ -153,7 +154,8 @@ private:
         }
         receiver->GetAllocator(allocator.put());
         if (fault("own allocator")) allocator = make<OwnAllocator>(allocator);
-        ALLOCATOR_PROPERTIES request{1, bytes, 1, 0}, actual{};
+        const LONG spareBytes = fault("asks for more") ? 64 * 1024 : 0;
+        ALLOCATOR_PROPERTIES request{1, bytes + spareBytes, 1, 0}, actual{};
         return allocator->SetProperties(&request, &actual) == S_OK &&
                receiver->NotifyAllocator(allocator.get(), false) == S_OK;
     }

@@ -1,6 +1,8 @@
 #include "pipeline/dshow/allocator.h"
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 namespace ombrix::dshow {
 namespace {
@@ -36,7 +38,13 @@ HRESULT DS_MediaSample::QueryInterface(const GUID& iid, void** out) {
 }
 
 HRESULT DS_MediaSample::GetPointer(std::uint8_t** out) {
-    return answer(out, outside ? outside : block.data());
+    return answer(out, outside.data() ? outside.data() : block.data());
+}
+
+LONG DS_MediaSample::GetSize() {
+    if (!outside.data()) return blockBytes;
+    const auto room = static_cast<LONG>(std::min<std::size_t>(outside.size(), LONG_MAX));
+    return std::min(length != 0 ? length : blockBytes, room);
 }
 
 HRESULT DS_MediaSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) {
@@ -122,16 +130,16 @@ HRESULT DS_MemAllocator::Decommit() {
 }
 
 void DS_MemAllocator::resetPointer() {
-    nextPointer = nullptr;
+    nextPointer = {};
     for (const auto& sample : usedList) sample->resetPointer();
 }
 
 Ptr<DS_MediaSample> DS_MemAllocator::takeSample() {
     if (freeList.empty()) return nullptr;
     DS_MediaSample* const sample = freeList.front().get();
-    if (std::uint8_t* const memory = nextPointer) {
+    if (const auto memory = nextPointer; memory.data()) {
         resetPointer();
-        sample->setPointer(memory);
+        if (std::cmp_greater_equal(memory.size(), properties.cbBuffer)) sample->setPointer(memory);
     }
     usedList.splice(usedList.end(), freeList, freeList.begin());
     return Ptr<DS_MediaSample>::share(sample);

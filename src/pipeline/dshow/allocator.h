@@ -3,6 +3,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "pipeline/dshow/host_object.h"
@@ -18,13 +19,15 @@ class DS_MediaSample final : public Object<IMediaSample> {
 public:
     DS_MediaSample(DS_MemAllocator& allocator, LONG blockBytes);
 
-    /// Null stands for the own block.
-    void setPointer(std::uint8_t* memory) { outside = memory; }
-    void resetPointer() { outside = nullptr; }
+    /// No memory stands for the own block.
+    void setPointer(std::span<std::uint8_t> memory) { outside = memory; }
+    void resetPointer() { outside = {}; }
 
     HRESULT QueryInterface(const GUID& iid, void** out) override;
     HRESULT GetPointer(std::uint8_t** out) override;
-    LONG GetSize() override { return outside && length != 0 ? length : blockBytes; }
+
+    /// Never more than the memory that the sample lies in.
+    LONG GetSize() override;
     HRESULT GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) override;
     HRESULT SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) override;
     HRESULT IsSyncPoint() override { return syncPoint ? S_OK : S_FALSE; }
@@ -51,7 +54,7 @@ private:
     DS_MemAllocator* allocator;  // null when it was decommitted while the sample was in use
     LONG blockBytes;
     std::vector<std::uint8_t> block;
-    std::uint8_t* outside = nullptr;
+    std::span<std::uint8_t> outside;
     LONG length = 0;
     BOOL preroll = false;
     BOOL syncPoint = false;
@@ -67,8 +70,9 @@ public:
     /// The allocator as one of ours, or none when it is a codec's.
     static Ptr<DS_MemAllocator> recognise(IMemAllocator* allocator);
 
-    /// The next sample that is taken lies in `memory` until it comes back.
-    void setPointer(std::uint8_t* memory) { nextPointer = memory; }
+    /// The next sample that is taken lies in `memory` until it comes back, unless the memory is
+    /// smaller than the buffers that were promised: that sample keeps its own block.
+    void setPointer(std::span<std::uint8_t> memory) { nextPointer = memory; }
 
     /// No sample lies outside any more, nor will the next.
     void resetPointer();
@@ -93,7 +97,7 @@ private:
     ALLOCATOR_PROPERTIES properties{1, 65536, 1, 0};
     Samples freeList;
     Samples usedList;
-    std::uint8_t* nextPointer = nullptr;
+    std::span<std::uint8_t> nextPointer;
 };
 
 }  // namespace ombrix::dshow

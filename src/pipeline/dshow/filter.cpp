@@ -155,7 +155,7 @@ Ptr<DS_MediaSample> DS_Filter::takeInputSample() {
     return reconnected && ours ? ours->takeSample() : nullptr;
 }
 
-HRESULT DS_Filter::decode(IMediaSample& sample, std::uint8_t* image) {
+HRESULT DS_Filter::decode(IMediaSample& sample, std::span<std::uint8_t> image) {
     outputPin->setPointer(image);
     const HRESULT result = codecMemInput->Receive(&sample);
     outputPin->resetPointer();

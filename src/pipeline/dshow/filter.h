@@ -41,7 +41,7 @@ public:
     Ptr<DS_MediaSample> takeInputSample();
 
     /// Gives the codec a sample and, for the time of this call, the image for its picture.
-    HRESULT decode(IMediaSample& sample, std::uint8_t* image);
+    HRESULT decode(IMediaSample& sample, std::span<std::uint8_t> image);
 
 private:
     DS_Filter(const AM_MEDIA_TYPE& inputType, const AM_MEDIA_TYPE& outputType)

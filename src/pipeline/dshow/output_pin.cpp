@@ -31,7 +31,7 @@ HRESULT DS_OutputMemPin::ReceiveMultiple(IMediaSample** samples, LONG count, LON
     return result;
 }
 
-void DS_OutputPin::setPointer(std::uint8_t* memory) {
+void DS_OutputPin::setPointer(std::span<std::uint8_t> memory) {
     if (memPin.allocator) memPin.allocator->setPointer(memory);
 }
 

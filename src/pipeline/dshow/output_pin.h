@@ -38,7 +38,7 @@ public:
     void setFormat(const AM_MEDIA_TYPE& newType) { type = newType; }
 
     /// The next sample that the codec takes lies in `memory`, if it takes it from our allocator.
-    void setPointer(std::uint8_t* memory);
+    void setPointer(std::span<std::uint8_t> memory);
 
     /// Takes that memory away from the codec again.
     void resetPointer();

@@ -156,12 +156,12 @@ int DS_VideoDecoder::DecodeInternal(bool syncPoint, DS_DecodeRequest& request) {
 
     REFERENCE_TIME start = request.time;
     sample->SetActualDataLength(static_cast<LONG>(request.data.size()));
-    sample->setPointer(const_cast<std::uint8_t*>(request.data.data()));
+    sample->setPointer({const_cast<std::uint8_t*>(request.data.data()), request.data.size()});
     sample->SetSyncPoint(syncPoint);
     sample->SetPreroll(preroll);
     sample->SetTime(&start, nullptr);
-    std::uint8_t* const image = preroll ? nullptr : request.image.data();
-    dsSampleResult = {.image = image, .time = dsSampleResult.time};
+    const auto image = preroll ? std::span<std::uint8_t>() : request.image;
+    dsSampleResult = {.image = image.data(), .time = dsSampleResult.time};
 
     const HRESULT result = filter->decode(*sample, image);
     sample->resetPointer();
