@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "options/lines.h"
 #include "options/text.h"
 #include "pipeline/core/log.h"
 
@@ -13,6 +14,11 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kHeaderTag = "#EXTM3U";
 constexpr std::string_view kEntryTag = "#EXTINF";
+
+/// 500 entries of a name line and an address line take well under a megabyte, comments and
+/// attributes included. A file that holds fewer in this much is no channel list, and an endless
+/// one ends here within a fraction of a second.
+constexpr std::size_t kMaxListBytes = 16 * 1024 * 1024;
 
 /// The header may carry attributes.
 bool isHeader(std::string_view line) {
@@ -86,9 +92,20 @@ int loadChannelList(ChannelTable& table, const std::string& fileName) {
     }
 
     ListParser parser;
-    for (std::string line; table.count() < MAX_CHANNELS && std::getline(file, line);)
+    LineReader lines(file, kMaxListBytes);
+    for (std::string line; table.count() < MAX_CHANNELS && lines.next(line);) {
+        if (lines.wasCut()) {
+            logLine("Channel: Line %d is longer than %zu bytes, the rest of it is skipped",
+                    lines.lineNumber(), lines.maxLineBytes());
+        }
         if (auto entry = parser.feed(line)) table.entries.push_back(std::move(*entry));
+    }
 
+    if (lines.reachedBound()) {
+        logLine("Channel: File %s goes on beyond %zu bytes, it is no channel list",
+                fileName.c_str(), lines.maxBytes());
+        return 0;
+    }
     if (parser.awaitsAddress()) {
         logLine("Channel: Truncated file at line %d", parser.unfinishedLine());
         return 0;

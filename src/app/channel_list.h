@@ -31,7 +31,8 @@ struct ChannelTable {
 };
 
 /// Fills a new table from an M3U list or a plain list of file paths, and returns the number of
-/// entries. 0 is failure: the file can't be read, has no entry, or ends in the middle of one.
+/// entries. 0 is failure: the file can't be read, has no entry, ends in the middle of one, or goes
+/// on far beyond any list.
 int loadChannelList(ChannelTable& table, const std::string& fileName);
 
 }  // namespace ombrix

@@ -109,6 +109,7 @@ void takeDown(Player& player) {
     player.audioState.reset();
     player.globalTimer.reset();
     player.ui.shutdownGui();
+    flushLog();
     SDL_Quit();
     std::fputs("Main finish complete.\n", stderr);
 }

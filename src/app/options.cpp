@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "options/lines.h"
 #include "options/option_parser.h"
 #include "options/text.h"
 #include "pipeline/core/log.h"
@@ -102,6 +103,14 @@ std::optional<DeinterlaceMode> deinterlaceModeByName(std::string_view name) {
 
 void readIniFile(Options& options, const std::string& path) {
     const OptionParser file(path, "#;");
+    for (const int line : file.skipped().long_lines) {
+        logLine("Main: Line %d of %s is longer than %zu bytes, it is skipped", line, path.c_str(),
+                kMaxLineBytes);
+    }
+    if (file.skipped().rest_of_file) {
+        logLine("Main: File %s goes on beyond %zu bytes, the rest of it is skipped", path.c_str(),
+                OptionParser::kMaxFileBytes);
+    }
     const auto text = [&](std::string_view key, std::string_view fallback = "") {
         const auto* variable = file.lookup_variable(key);
         return variable ? variable->text : std::string(fallback);

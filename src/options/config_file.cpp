@@ -2,18 +2,31 @@
 #include <fstream>
 #include <utility>
 
+#include "options/lines.h"
 #include "options/option_parser.h"
 #include "options/text.h"
 
 namespace ombrix {
 namespace {
 
-/// The file with CR LF turned into LF, as far as it can be read.
-std::string readTextFile(const std::string& path) {
+/// The file with CR LF turned into LF, as far as it can be read within its bounds. A line too long
+/// to read whole is left out: cut short, its value would be another, and a quote in it could
+/// take the lines after it along.
+std::string readTextFile(const std::string& path, OptionParser::skipped_parts& skipped) {
     std::ifstream file(path, std::ios::binary);
+    LineReader lines(file, OptionParser::kMaxFileBytes);
     std::string text;
-    for (char character; file.get(character);)
-        if (character != '\r' || file.peek() != '\n') text += character;
+    for (std::string line; lines.next(line);) {
+        if (lines.wasCut()) {
+            skipped.long_lines.push_back(lines.lineNumber());
+            line.clear();
+        } else if (lines.wasEnded() && line.ends_with('\r')) {
+            line.pop_back();
+        }
+        text += line;
+        if (lines.wasEnded()) text += '\n';
+    }
+    skipped.rest_of_file = lines.reachedBound();
     return text;
 }
 
@@ -103,8 +116,8 @@ bool endsReading(std::string_view token) {
 
 }  // namespace
 
-OptionParser::Texts OptionParser::read_config_file(const std::string& file_name) const {
-    const std::string text = readTextFile(file_name);
+OptionParser::Texts OptionParser::read_config_file(const std::string& file_name) {
+    const std::string text = readTextFile(file_name, skipped_in_file);
     Tokenizer tokenizer(text, comment_start, comment_end);
     Texts tokens;
     for (std::string token = tokenizer.next(); !endsReading(token); token = tokenizer.next())

@@ -12,8 +12,9 @@ namespace ombrix {
 /// puts "network/" in front of the arguments after it, "${...}" is replaced by its value, and
 /// name=value defines a variable.
 ///
-/// Nothing is ever reported: what is absent gives the caller's default, and a fault in an
-/// expression gives a message in place of its value. A parser belongs to one thread.
+/// Nothing is reported but what of an over-long file was left unread: what is absent gives the
+/// caller's default, and a fault in an expression gives a message in place of its value. A parser
+/// belongs to one thread.
 class OptionParser {
 public:
     struct variable_entry {
@@ -23,6 +24,18 @@ public:
         std::vector<std::string> words;
         std::string text;
     };
+
+    /// What of a configuration file was not read, for the caller to report.
+    struct skipped_parts {
+        /// Counted from 1: lines longer than `kMaxLineBytes`, which are left out.
+        std::vector<int> long_lines;
+        /// The file went on beyond `kMaxFileBytes`.
+        bool rest_of_file = false;
+    };
+
+    /// The file that the player writes is some twenty lines, three of them with a path; a
+    /// megabyte leaves room for any that is written by hand.
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
     /// The spellings of one option, in the order in which they are tried.
     using Forms = std::initializer_list<std::string_view>;
@@ -36,6 +49,8 @@ public:
     explicit OptionParser(const std::string& file_name, std::string_view comment_start = "#",
                           std::string_view comment_end = "\n",
                           std::string_view field_separator = kDefaultFieldSeparator);
+
+    const skipped_parts& skipped() const { return skipped_in_file; }
 
     /// Null when there is no such variable. The entry lives as long as the parser.
     const variable_entry* lookup_variable(std::string_view name) const;
@@ -60,7 +75,7 @@ private:
     void define_variable(std::string_view name, std::string_view value);
 
     // In config_file.cpp.
-    Texts read_config_file(const std::string& file_name) const;
+    Texts read_config_file(const std::string& file_name);
 
     // In expression.cpp. All but the first throw when the expansion outgrows its bounds.
     std::string expand_within_bounds(std::string_view expression);
@@ -86,6 +101,7 @@ private:
     std::string comment_start;
     std::string comment_end;
     std::string field_separator;
+    skipped_parts skipped_in_file;
 
     /// How far the outermost expression under way has got toward its bounds.
     int expansion_depth = 0;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "options/lines.h"
 #include "support/files.h"
 
 namespace ombrix::test {
@@ -73,6 +74,25 @@ TEST_F(ChannelList, StopsAtTheLimit) {
     EXPECT_EQ(table.entries.back().url, "500");
     EXPECT_THAT(log.text(), HasSubstr("Channel: Max number for channel list is 500\n"));
     EXPECT_THAT(log.text(), HasSubstr("Channel: Found 500 channels\n"));
+}
+
+TEST_F(ChannelList, SkipsTheRestOfALongLine) {
+    const std::string longest(kMaxLineBytes, 'p');
+    expectEntries({
+        {"a.ts\n" + longest + "q.ts\r\nb.ts", {"file||a.ts", "file||" + longest, "file||b.ts"}},
+        {"#EXTM3U\n#EXTINF:0 logo=\"" + longest + "\",Name\nudp://@239.0.0.1:1",
+         {"net||239.0.0.1:1"}},
+    });
+    EXPECT_EQ(countOf(log.text(),
+                      "Channel: Line 2 is longer than 65536 bytes, the rest of it is "
+                      "skipped\n"),
+              2);
+}
+
+TEST_F(ChannelList, EndsAnEndlessFile) {
+    EXPECT_EQ(loadChannelList(table, "/dev/zero"), 0);
+    EXPECT_THAT(log.text(), HasSubstr("Channel: File /dev/zero goes on beyond 16777216 bytes, it "
+                                      "is no channel list\n"));
 }
 
 TEST_F(ChannelList, SaysWhyItFails) {

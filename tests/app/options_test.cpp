@@ -167,6 +167,20 @@ TEST_F(IniFile, IgnoresTheLocale) {
     EXPECT_EQ(options.mode, MODE_GDI);
 }
 
+TEST_F(IniFile, SaysWhatItSkipped) {
+    const CapturedLog log;
+    read("[general]\nchannel=7\nchannellist='" + std::string(100000, 'x') + "'\ndelay=9\n");
+    EXPECT_EQ(options.channel, 7);
+    EXPECT_EQ(options.channellist.str(), "channels.txt");
+    EXPECT_EQ(options.delay, 9);
+    EXPECT_THAT(log.text(), HasSubstr("Main: Line 3 of " + path +
+                                      " is longer than 65536 bytes, it is skipped\n"));
+    readIniFile(options, "/dev/zero");
+    EXPECT_EQ(options.channel, 1);
+    EXPECT_THAT(log.text(), HasSubstr("Main: File /dev/zero goes on beyond 1048576 bytes, the "
+                                      "rest of it is skipped\n"));
+}
+
 TEST_F(IniFile, SurvivesAWriteThatFailsHalfway) {
     read(kChangedFile);
     options.channel = 2;

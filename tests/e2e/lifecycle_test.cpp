@@ -35,6 +35,22 @@ TEST_F(WithoutDisplay, AMissingListFails) {
     EXPECT_THAT(log(), HasSubstr("Unable to open channels list file!  (Filename: 'lost.m3u')"));
 }
 
+TEST_F(WithoutDisplay, AnEndlessListOrConfigurationFileIsReadOnlyInPart) {
+    // The configuration file read again turns silent mode off, so that start-up then fails.
+    const std::tuple<Arguments, const char*, const char*> cases[] = {
+        {{"-s", "-cl", "/dev/zero"},
+         "Channel: File /dev/zero goes on beyond",
+         "Unable to open channels list file!  (Filename: '/dev/zero')"},
+        {{"-i", "/dev/zero"}, "Main: File /dev/zero goes on beyond", "Can't init SDL video!"},
+    };
+    for (const auto& [arguments, skipped, end] : cases) {
+        launch(arguments);
+        EXPECT_EQ(player->waitForExit(), 1);
+        EXPECT_THAT(log(), HasSubstr(skipped));
+        EXPECT_THAT(log(), HasSubstr(end));
+    }
+}
+
 TEST_F(WithoutDisplay, TheUsersVideoDriverIsUsedAndAFailedOutputLeavesTheSound) {
     environment["SDL_VIDEODRIVER"] = "dummy";  // its 8-bit screen takes no overlay
     writeChannels({{"Short", TestCard{.seconds = 1}.path()}});

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "options/lines.h"
 #include "support/files.h"
 
 namespace ombrix::test {
@@ -113,6 +114,22 @@ TEST(ConfigFile, TakesOtherCommentCharacters) {
     const std::string path = directory / "test.ini";
     writeFile(path, "a %b\nc\td #e");
     EXPECT_THAT(argumentsAfter(OptionParser(path, "%", "\t"), path), ElementsAre("a", "d", "#e"));
+}
+
+TEST(ConfigFile, SkipsTheRestOfALongLineAndOfAnEndlessFile) {
+    const TempDir directory;
+    const std::string path = directory / "test.ini";
+    const std::string longValue(kMaxLineBytes, 'x');
+    writeFile(path, "a=1\r\nb=" + longValue + " c=3 'open\r\nd=4\n" + longValue + "\n");
+    const OptionParser file(path, "#;");
+    EXPECT_THAT(argumentsAfter(file, path), ElementsAre("a=1", "d=4", longValue));
+    EXPECT_THAT(file.skipped().long_lines, ElementsAre(2));
+    EXPECT_FALSE(file.skipped().rest_of_file);
+
+    const OptionParser zeros("/dev/zero");
+    EXPECT_EQ(zeros.lookup_variable(""), nullptr);
+    EXPECT_THAT(zeros.skipped().long_lines, IsEmpty());
+    EXPECT_TRUE(zeros.skipped().rest_of_file);
 }
 
 TEST(ConfigFile, IsEmptyWhenItCannotBeRead) {

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pipeline/core/log.h"
+
 namespace ombrix::test {
 
 TempDir::TempDir() {
@@ -42,6 +44,7 @@ void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
 }
 
 CapturedLog::CapturedLog() : original(dup(STDERR_FILENO)) {
+    flushLog();
     dup2(platform::createNewFile(directory / "log").get(), STDERR_FILENO);
 }
 

@@ -34,7 +34,8 @@ Bytes readBytes(const std::string& path);
 void writeFile(const std::string& path, std::string_view text);
 void writeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
-/// Collects what this process writes to standard error, and passes it on when it ends.
+/// Collects what this process writes to standard error, and passes it on when it ends. The log
+/// takes every line from its start as new, whatever came before.
 class CapturedLog {
 public:
     CapturedLog();
