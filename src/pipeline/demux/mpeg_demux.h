@@ -39,7 +39,7 @@ private:
     void check_evil_program();
     ByteView parse_ts_header(const TsPacket& packet, bool waiting);
     void take_pcr(const TsPacket& packet);
-    std::optional<pes_packet> parse_pes(const TsPacket& packet, bool waiting);
+    std::optional<pes_packet> parse_pes(const TsPacket& packet, bool waiting, bool& startPassed);
     void parse_audio_pes(const TsPacket& packet);
     void parse_video_pes(const TsPacket& packet);
 
@@ -52,8 +52,10 @@ private:
     std::uint64_t pcr_count = 0;
     int current_video_pid = 0;
     int current_audio_pid = 0;
-    bool video_waiting = false;  // for a timed PES start that passes the start test
-    bool audio_waiting = false;  // for a timed PES start that the decoder takes
+    bool video_waiting = false;       // for a timed PES start that passes the start test
+    bool audio_waiting = false;       // for a timed PES start that the decoder takes
+    bool video_start_passed = false;  // the decoder has the start of the PES packet now coming
+    bool audio_start_passed = false;
     bool (*video_start_test)(ByteView payload);
 };
 
