@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "pipeline/decode/decoder.h"
+#include "pipeline/demux/ts_packet.h"
 #include "pipeline/source/file_source.h"
 #include "pipeline/source/recording.h"
 #include "pipeline/source/udp_source.h"
@@ -136,6 +137,37 @@ TEST_F(Sources, AFileThatOutrunsItsDecoderLosesNoPicture) {
     EXPECT_EQ(playback.pictures.shown.size(), 199U);
     EXPECT_EQ(std::ranges::count(playback.pictures.shown, kNoTime, &RecordedPictures::Shown::pts),
               0);
+}
+
+// A broadcaster's encoder may send the program map before the program list and then not again
+// for a while, so that a file cut from its output declares its streams only after its first
+// pictures. Each table here comes once.
+TEST_F(Sources, AShortFileWhoseTablesComeLateLosesNoPicture) {
+    const std::string clip = ffmpegOutput(
+        "-f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=r=48000 -frames:v 20 -t 0.8 " +
+        kH264 + " -g 100 " + kAc3);
+    const Bytes stream = readBytes(clip);
+    constexpr int kPmtPid = 0x1000;
+    std::vector<Bytes> packets, pats, pmts;
+    for (std::size_t at = 0; at + kPacketBytes <= stream.size(); at += kPacketBytes) {
+        Bytes packet(stream.begin() + at, stream.begin() + at + kPacketBytes);
+        const int pid = (packet[1] & 0x1F) << 8 | packet[2];
+        (pid == 0 ? pats : pid == kPmtPid ? pmts : packets).push_back(std::move(packet));
+    }
+    ASSERT_FALSE(pats.empty() || pmts.empty());
+    const Bytes &pat = pats[0], &pmt = pmts[0];
+    const std::size_t third = packets.size() / 3;
+    packets.insert(packets.begin() + 2 * third, pmt);
+    packets.insert(packets.begin() + third, {pmt, pat});
+    Bytes late;
+    for (const Bytes& packet : packets) late.insert(late.end(), packet.begin(), packet.end());
+
+    for (const auto& [tablesCome, file] : {std::pair{"first", &stream}, {"late", &late}}) {
+        Playback playback;
+        playback.play(*file);
+        EXPECT_EQ(playback.pictures.shown.size(), 20U) << tablesCome;
+        EXPECT_GT(playback.sound.samples.size(), 0U) << tablesCome;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "pipeline/demux/mpeg_demux.h"
 
+#include <utility>
+
 #include "pipeline/core/log.h"
 #include "pipeline/demux/decoder_choice.h"
 
@@ -7,6 +9,9 @@ namespace ombrix {
 namespace {
 
 constexpr std::uint64_t kPcrsBeforeEvilMode = 25;
+
+// Two seconds of a 16 Mbit/s stream: a stream repeats its tables much more often than that.
+constexpr std::size_t kMaxHeldPackets = (4 << 20) / kPacketBytes;
 
 bool accept_any_start(ByteView) {
     return true;
@@ -40,9 +45,23 @@ std::size_t mpeg_demux::feed(ByteView block) {
         }
         const TsPacket packet{block.first<kPacketBytes>()};
         block = block.subspan(kPacketBytes);
-        tables.done() ? play(packet) : read_tables(packet);
+        if (tables.done()) {
+            play(packet);
+        } else {
+            read_tables(packet);
+            if (file_mode) hold_until_tables(packet);
+        }
     }
     return block.size();
+}
+
+// A file is not tuned into: its first pictures count, even when its tables come after them.
+void mpeg_demux::hold_until_tables(const TsPacket& packet) {
+    held_packets.emplace_back();
+    std::ranges::copy(packet.bytes, held_packets.back().begin());
+    if (held_packets.size() > kMaxHeldPackets) held_packets.pop_front();
+    if (!tables.done()) return;
+    for (const auto& bytes : std::exchange(held_packets, {})) play(TsPacket{bytes});
 }
 
 void mpeg_demux::play_out() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <deque>
+
 #include "pipeline/decode/decoder.h"
 #include "pipeline/demux/program_tables.h"
 #include "pipeline/demux/timeline.h"
@@ -33,6 +36,7 @@ public:
 
 private:
     void read_tables(const TsPacket& packet);
+    void hold_until_tables(const TsPacket& packet);
     void play(const TsPacket& packet);
     void follow_wanted_pids();
     void replace(Decoder::Ptr& decoder, const stream_entry& stream);
@@ -48,6 +52,7 @@ private:
     const std::stop_token stop;
 
     ProgramTables tables;
+    std::deque<std::array<std::uint8_t, kPacketBytes>> held_packets;  // a file's, until the tables
     Timeline timeline;
     std::uint64_t pcr_count = 0;
     int current_video_pid = 0;
