@@ -108,21 +108,38 @@ TEST_F(Sources, ABadAddressGivesItsMessage) {
 }
 
 TEST_F(Sources, AFileWaitsForItsDecoderButNotForAnIdleOneNorPastAStop) {
+    constexpr int kUnits = 200, kUnitsThatFit = 32;  // as many as a sound decoder's FIFO holds
     StreamBuilder stream;
     stream.pat({{1, 32}}).pmt({1, 32}, 33, {{STREAM_AC3, 34}});
-    for (int unit = 0; unit < 200; ++unit) stream.pes(34, 1000 + unit, Bytes(100));
+    for (int unit = 0; unit < kUnits; ++unit) {
+        stream.pes(34, 1000 + unit, Bytes(100));
+        // A damaged packet that tells the log how far the file has been read.
+        if (unit == kUnitsThatFit - 1) stream.packet(33, false, {}).last(1) |= 0x80;
+    }
     writeFile(directory / "a.ts", stream.bytes);
 
     for (const bool leftIdle : {true, false}) {
+        const CapturedLog log;
         fileSource source(context);
         ASSERT_TRUE(source.open(directory / "a.ts"));
-        bool announced = false;
+        Decoder* decoder = nullptr;
         const auto answer = [&](const DecoderEvent& event) {
-            announced = event.decoder;
-            if (announced && leftIdle) event.decoder->leaveIdle();
+            decoder = event.decoder;
+            if (decoder && leftIdle) decoder->leaveIdle();
         };
-        ASSERT_TRUE(eventually([&] { return events.pop_decoder(answer) && announced; }));
-        EXPECT_TRUE(eventually([&] { return source.is_running() != leftIdle; }));
+        ASSERT_TRUE(eventually([&] { return events.pop_decoder(answer) && decoder; }));
+        if (leftIdle) {
+            EXPECT_TRUE(eventually([&] { return !source.is_running(); }));
+            continue;
+        }
+        // All that fits has been read; the decoder comes to it only now, and finds every unit.
+        ASSERT_TRUE(
+            eventually([&] { return countOf(log.text(), "mpeg_demux: Error in packet!") > 0; }));
+        std::vector<StreamTime> times;
+        while (const auto unit = decoder->fifo.pop()) times.push_back(unit->pts);
+        ASSERT_EQ(times.size(), std::size_t{kUnits});
+        for (int unit = 0; unit < kUnits; ++unit) EXPECT_EQ(times[unit], StreamTime(1000 + unit));
+        EXPECT_TRUE(source.is_running());  // for the decoder to play the last unit, until stopped
     }
     EXPECT_EQ(events.decoder_count(), 0);
 }
