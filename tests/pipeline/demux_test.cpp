@@ -132,9 +132,14 @@ TEST(Demux, DamagedPacketsGiveNeitherDataNorTime) {
     stream.packet(kAudioPid, true, {0, 0, 1, 0xC0, 0, 0, 0x80, 0x80});
     stream.packet(kAudioPid, true, {0, 0, 1, 0xC0, 0, 0, 0x80, 0x80, 5, 0x21, 0});
     stream.packet(kAudioPid, false, {3});
+    stream.pes(kAudioPid, 1100, {4}).packet(kAudioPid, false, {5});
+    stream.packet(kAudioPid, true, {0, 0, 2, 0xC0, 0, 0, 0x80, 0x80, 5, 0x21, 0, 1, 0, 1, 6});
+    stream.packet(kAudioPid, false, {7});
+    stream.pes(kAudioPid, 1200, {8});
     rig.feed(stream);
     EXPECT_FALSE(rig.clock.expected_pcr());
-    EXPECT_THAT(rig.audio(), ElementsAre(Pair(1000, Bytes{1, 3})));
+    EXPECT_THAT(rig.audio(),
+                ElementsAre(Pair(1000, Bytes{1}), Pair(1100, Bytes{4, 5}), Pair(1200, Bytes{8})));
     EXPECT_EQ(countOf(log.text(), "mpeg_demux: Error in packet!\n"), 1);
 }
 

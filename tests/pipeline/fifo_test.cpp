@@ -12,6 +12,7 @@ namespace ombrix::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::Pair;
 
 Bytes bytesOf(const AccessUnit& unit) {
     return {unit.data.begin(), unit.data.end()};
@@ -45,6 +46,7 @@ TEST(Fifo, NeverOverwritesWhatTheReaderHasNotFinished) {
             if (start && !open.empty()) complete.push_back(std::exchange(open, {}));
             const bool stored = fifo.push({start, 1, chunk});
             if (stored) open.insert(open.end(), chunk.begin(), chunk.end());
+            if (!stored && !start) open.clear();
             refusals += !stored;
         }
         ASSERT_EQ(bytesOf(inUse), expectedInUse) << turn;
@@ -53,22 +55,35 @@ TEST(Fifo, NeverOverwritesWhatTheReaderHasNotFinished) {
     EXPECT_GT(unitsRead, 5000);
 }
 
-TEST(Fifo, TheRestOfARefusedUnitIsNotGluedOntoItsNeighbour) {
+TEST(Fifo, ARefusedChunkCostsItsWholeUnitAndNothingMore) {
     FIFO fifo(108, 64);
     EXPECT_FALSE(fifo.push({false, 0, Bytes(5, 9)}));
     EXPECT_TRUE(fifo.push({true, 1, Bytes(60, 1)}));
     EXPECT_FALSE(fifo.push({true, 2, Bytes(41, 2)}));
     EXPECT_FALSE(fifo.push({false, 0, Bytes(5, 2)}));
     EXPECT_TRUE(fifo.push({true, 3, Bytes(30, 3)}));
-    EXPECT_FALSE(fifo.push({false, 0, Bytes(11, 4)}));
-    EXPECT_FALSE(fifo.push({false, 0, Bytes(1, 4)}));
-    EXPECT_THAT(restOf(fifo), ElementsAre(Bytes(60, 1), Bytes(30, 3)));
+    EXPECT_FALSE(fifo.push({false, 0, Bytes(11, 3)}));
+    EXPECT_FALSE(fifo.push({false, 0, Bytes(1, 3)}));
+    EXPECT_TRUE(fifo.push({true, 4, Bytes(30, 4)}));
+    EXPECT_TRUE(fifo.push({false, 0, Bytes(2, 4)}));
+    EXPECT_THAT(restOf(fifo), ElementsAre(Bytes(60, 1), Bytes(32, 4)));
 }
 
 TEST(Fifo, MergesUnitsWhenItsEntriesAreFull) {
-    FIFO fifo(100, 3);
-    for (const std::uint8_t unit : {1, 2, 3, 4}) EXPECT_TRUE(fifo.push({true, unit, Bytes{unit}}));
-    EXPECT_THAT(restOf(fifo), ElementsAre(Bytes{1}, Bytes{2}, Bytes{3, 4}));
+    for (const bool lastIsCut : {false, true}) {
+        FIFO fifo(100, 3);
+        for (const std::uint8_t unit : {1, 2, 3, 4}) {
+            EXPECT_TRUE(fifo.push({true, StreamTime(10 * unit), Bytes{unit}}));
+        }
+        if (lastIsCut) {
+            EXPECT_FALSE(fifo.push({false, 0, Bytes(100, 4)}));
+        }
+        fifo.finish();
+        std::vector<std::pair<StreamTime, Bytes>> units;
+        while (const auto unit = fifo.pop()) units.emplace_back(unit->pts, bytesOf(*unit));
+        EXPECT_THAT(units, ElementsAre(Pair(10, Bytes{1}), Pair(20, Bytes{2}),
+                                       Pair(30, lastIsCut ? Bytes{3} : Bytes{3, 4})));
+    }
 }
 
 TEST(Fifo, AWaitingWriterLosesNothing) {
@@ -97,9 +112,10 @@ TEST(Fifo, AWriterDoesNotWaitInVain) {
     const Bytes chunk(60);
     EXPECT_TRUE(fifo.push_waiting({true, 1, chunk}, {}));
     EXPECT_FALSE(fifo.push_waiting({false, 0, chunk}, {}));  // it can never fit
+    EXPECT_TRUE(fifo.push_waiting({true, 2, chunk}, {}));    // in the room of the unit it cut
 
     const auto pushAnother = [&](std::stop_token stop) {
-        EXPECT_FALSE(fifo.push_waiting({true, 2, chunk}, stop));
+        EXPECT_FALSE(fifo.push_waiting({true, 3, chunk}, stop));
     };
     std::jthread{pushAnother};  // is stopped
     std::thread abandoned(pushAnother, std::stop_token());

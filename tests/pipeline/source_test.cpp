@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "pipeline/decode/decoder.h"
+#include "pipeline/demux/ts_packet.h"
 #include "pipeline/source/file_source.h"
 #include "pipeline/source/recording.h"
 #include "pipeline/source/udp_source.h"
@@ -107,21 +108,38 @@ TEST_F(Sources, ABadAddressGivesItsMessage) {
 }
 
 TEST_F(Sources, AFileWaitsForItsDecoderButNotForAnIdleOneNorPastAStop) {
+    constexpr int kUnits = 200, kUnitsThatFit = 32;  // as many as a sound decoder's FIFO holds
     StreamBuilder stream;
     stream.pat({{1, 32}}).pmt({1, 32}, 33, {{STREAM_AC3, 34}});
-    for (int unit = 0; unit < 200; ++unit) stream.pes(34, 1000 + unit, Bytes(100));
+    for (int unit = 0; unit < kUnits; ++unit) {
+        stream.pes(34, 1000 + unit, Bytes(100));
+        // A damaged packet that tells the log how far the file has been read.
+        if (unit == kUnitsThatFit - 1) stream.packet(33, false, {}).last(1) |= 0x80;
+    }
     writeFile(directory / "a.ts", stream.bytes);
 
     for (const bool leftIdle : {true, false}) {
+        const CapturedLog log;
         fileSource source(context);
         ASSERT_TRUE(source.open(directory / "a.ts"));
-        bool announced = false;
+        Decoder* decoder = nullptr;
         const auto answer = [&](const DecoderEvent& event) {
-            announced = event.decoder;
-            if (announced && leftIdle) event.decoder->leaveIdle();
+            decoder = event.decoder;
+            if (decoder && leftIdle) decoder->leaveIdle();
         };
-        ASSERT_TRUE(eventually([&] { return events.pop_decoder(answer) && announced; }));
-        EXPECT_TRUE(eventually([&] { return source.is_running() != leftIdle; }));
+        ASSERT_TRUE(eventually([&] { return events.pop_decoder(answer) && decoder; }));
+        if (leftIdle) {
+            EXPECT_TRUE(eventually([&] { return !source.is_running(); }));
+            continue;
+        }
+        // All that fits has been read; the decoder comes to it only now, and finds every unit.
+        ASSERT_TRUE(
+            eventually([&] { return countOf(log.text(), "mpeg_demux: Error in packet!") > 0; }));
+        std::vector<StreamTime> times;
+        while (const auto unit = decoder->fifo.pop()) times.push_back(unit->pts);
+        ASSERT_EQ(times.size(), std::size_t{kUnits});
+        for (int unit = 0; unit < kUnits; ++unit) EXPECT_EQ(times[unit], StreamTime(1000 + unit));
+        EXPECT_TRUE(source.is_running());  // for the decoder to play the last unit, until stopped
     }
     EXPECT_EQ(events.decoder_count(), 0);
 }
@@ -136,6 +154,37 @@ TEST_F(Sources, AFileThatOutrunsItsDecoderLosesNoPicture) {
     EXPECT_EQ(playback.pictures.shown.size(), 199U);
     EXPECT_EQ(std::ranges::count(playback.pictures.shown, kNoTime, &RecordedPictures::Shown::pts),
               0);
+}
+
+// A broadcaster's encoder may send the program map before the program list and then not again
+// for a while, so that a file cut from its output declares its streams only after its first
+// pictures. Each table here comes once.
+TEST_F(Sources, AShortFileWhoseTablesComeLateLosesNoPicture) {
+    const std::string clip = ffmpegOutput(
+        "-f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=r=48000 -frames:v 20 -t 0.8 " +
+        kH264 + " -g 100 " + kAc3);
+    const Bytes stream = readBytes(clip);
+    constexpr int kPmtPid = 0x1000;
+    std::vector<Bytes> packets, pats, pmts;
+    for (std::size_t at = 0; at + kPacketBytes <= stream.size(); at += kPacketBytes) {
+        Bytes packet(stream.begin() + at, stream.begin() + at + kPacketBytes);
+        const int pid = (packet[1] & 0x1F) << 8 | packet[2];
+        (pid == 0 ? pats : pid == kPmtPid ? pmts : packets).push_back(std::move(packet));
+    }
+    ASSERT_FALSE(pats.empty() || pmts.empty());
+    const Bytes &pat = pats[0], &pmt = pmts[0];
+    const std::size_t third = packets.size() / 3;
+    packets.insert(packets.begin() + 2 * third, pmt);
+    packets.insert(packets.begin() + third, {pmt, pat});
+    Bytes late;
+    for (const Bytes& packet : packets) late.insert(late.end(), packet.begin(), packet.end());
+
+    for (const auto& [tablesCome, file] : {std::pair{"first", &stream}, {"late", &late}}) {
+        Playback playback;
+        playback.play(*file);
+        EXPECT_EQ(playback.pictures.shown.size(), 20U) << tablesCome;
+        EXPECT_GT(playback.sound.samples.size(), 0U) << tablesCome;
+    }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ void FIFO::publish() {
     if (open.size == 0) return;
     entries[write_index++ % entries.size()] = open;
     open = {.offset = open.offset + open.size};
+    unitBegin = 0;
     changed.notify_all();
 }
 
@@ -68,13 +69,19 @@ bool FIFO::store(const pes_packet& chunk) {
     if (!initialized || (skippingUnit && !chunk.start)) return false;
     const auto offset = placeFor(chunk.data.size());
     skippingUnit = !offset;
-    if (!offset) return false;
+    if (!offset) {
+        if (!chunk.start) open.size = unitBegin;  // a unit with a hole is no use to the decoder
+        return false;
+    }
 
     if (*offset != open.offset) {
         std::memmove(buffer.data() + *offset, buffer.data() + open.offset, open.size);
         open.offset = *offset;
     }
-    if (chunk.start && open.size == 0) open.pts = chunk.pts;
+    if (chunk.start) {
+        unitBegin = open.size;
+        if (open.size == 0) open.pts = chunk.pts;
+    }
     std::ranges::copy(chunk.data, buffer.data() + open.offset + open.size);
     open.size += chunk.data.size();
     return true;

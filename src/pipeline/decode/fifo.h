@@ -37,8 +37,9 @@ public:
     /// `capacity` counts the units, the one still being written included.
     FIFO(std::size_t bufferSize, std::size_t capacity);
 
-    /// Stores a chunk, or refuses it and the rest of its unit when the ring has no room.
-    /// When all entries are taken, a new unit becomes part of the one before.
+    /// Stores a chunk or, when the ring has no room, refuses it and drops the whole of its unit,
+    /// leaving the units before it as they are. When all entries are taken, a new unit becomes
+    /// part of the one before.
     bool push(const pes_packet& chunk);
 
     /// The same, but first waits for room as long as the reader can make some.
@@ -79,7 +80,8 @@ private:
     std::size_t write_index = 0;
     std::optional<std::size_t> read_pos;  // the offset of the unit that the reader works on
     fifo_entry open;                      // the unit being written
-    bool skippingUnit = true;             // its beginning, or a part of it, was not stored
+    std::size_t unitBegin = 0;  // where its newest PES packet begins, when units have merged
+    bool skippingUnit = true;   // its beginning, or a part of it, was not stored
     bool finished = false;
     bool initialized = true;
 };

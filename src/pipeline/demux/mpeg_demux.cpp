@@ -1,5 +1,7 @@
 #include "pipeline/demux/mpeg_demux.h"
 
+#include <utility>
+
 #include "pipeline/core/log.h"
 #include "pipeline/demux/decoder_choice.h"
 
@@ -7,6 +9,9 @@ namespace ombrix {
 namespace {
 
 constexpr std::uint64_t kPcrsBeforeEvilMode = 25;
+
+// Two seconds of a 16 Mbit/s stream: a stream repeats its tables much more often than that.
+constexpr std::size_t kMaxHeldPackets = (4 << 20) / kPacketBytes;
 
 bool accept_any_start(ByteView) {
     return true;
@@ -40,9 +45,23 @@ std::size_t mpeg_demux::feed(ByteView block) {
         }
         const TsPacket packet{block.first<kPacketBytes>()};
         block = block.subspan(kPacketBytes);
-        tables.done() ? play(packet) : read_tables(packet);
+        if (tables.done()) {
+            play(packet);
+        } else {
+            read_tables(packet);
+            if (file_mode) hold_until_tables(packet);
+        }
     }
     return block.size();
+}
+
+// A file is not tuned into: its first pictures count, even when its tables come after them.
+void mpeg_demux::hold_until_tables(const TsPacket& packet) {
+    held_packets.emplace_back();
+    std::ranges::copy(packet.bytes, held_packets.back().begin());
+    if (held_packets.size() > kMaxHeldPackets) held_packets.pop_front();
+    if (!tables.done()) return;
+    for (const auto& bytes : std::exchange(held_packets, {})) play(TsPacket{bytes});
 }
 
 void mpeg_demux::play_out() {
@@ -86,6 +105,7 @@ void mpeg_demux::follow_wanted_pids() {
     if (const stream_entry* stream = newStream(program.video_pid, current_video_pid)) {
         current_video_pid = stream->pid;
         video_waiting = true;
+        video_start_passed = false;
         video_start_test =
             stream->type == STREAM_H264 ? accept_any_start : is_sequence_header_start;
         replace(video, *stream);
@@ -93,6 +113,7 @@ void mpeg_demux::follow_wanted_pids() {
     if (const stream_entry* stream = newStream(program.audio_pid, current_audio_pid)) {
         current_audio_pid = stream->pid;
         audio_waiting = true;
+        audio_start_passed = false;
         replace(audio, *stream);
     }
 }
@@ -133,11 +154,17 @@ void mpeg_demux::take_pcr(const TsPacket& packet) {
     context.timer.sync_pcr(pcr, stop);
 }
 
-std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool waiting) {
+std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool waiting,
+                                                bool& startPassed) {
     const ByteView payload = parse_ts_header(packet, waiting);
+    if (!packet.startsUnit()) {
+        if (payload.empty() || !startPassed) return std::nullopt;
+        return pes_packet{.data = payload};
+    }
+    // The rest of a PES packet whose start is dropped is dropped too, so as not to spoil the unit
+    // before it.
+    startPassed = false;
     if (payload.empty()) return std::nullopt;
-    if (!packet.startsUnit()) return pes_packet{.data = payload};
-
     const auto start = parsePesStart(payload);
     if (!start) return std::nullopt;
     if (start->scrambling && packet.pid() == current_video_pid) {
@@ -145,22 +172,24 @@ std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool wai
     }
     const StreamTime pts = start->pts ? timeline.mapPts(*start->pts) : kNoTime;
     if (waiting && pts == kNoTime) return std::nullopt;
+    startPassed = true;
     return pes_packet{true, pts, start->data};
 }
 
 void mpeg_demux::parse_audio_pes(const TsPacket& packet) {
-    const auto chunk = parse_pes(packet, audio_waiting);
+    const auto chunk = parse_pes(packet, audio_waiting, audio_start_passed);
     if (chunk && audio && audio->put(*chunk, stop)) audio_waiting = false;
 }
 
 void mpeg_demux::parse_video_pes(const TsPacket& packet) {
-    auto chunk = parse_pes(packet, video_waiting);
+    auto chunk = parse_pes(packet, video_waiting, video_start_passed);
     if (!chunk) return;
     if (video_waiting) {
         ByteView& data = chunk->data;
         const bool hasLongStartCode = data.size() >= 4 && data[2] == 0 && data[3] == 1;
         if (hasLongStartCode) data = data.subspan(1);
-        if (!video_start_test(data)) return;
+        video_start_passed = video_start_test(data);
+        if (!video_start_passed) return;
         video_waiting = false;
     }
     if (!video) return logLine("mpeg_demux: No video decoder connected!");

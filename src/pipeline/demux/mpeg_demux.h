@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <deque>
+
 #include "pipeline/decode/decoder.h"
 #include "pipeline/demux/program_tables.h"
 #include "pipeline/demux/timeline.h"
@@ -33,13 +36,14 @@ public:
 
 private:
     void read_tables(const TsPacket& packet);
+    void hold_until_tables(const TsPacket& packet);
     void play(const TsPacket& packet);
     void follow_wanted_pids();
     void replace(Decoder::Ptr& decoder, const stream_entry& stream);
     void check_evil_program();
     ByteView parse_ts_header(const TsPacket& packet, bool waiting);
     void take_pcr(const TsPacket& packet);
-    std::optional<pes_packet> parse_pes(const TsPacket& packet, bool waiting);
+    std::optional<pes_packet> parse_pes(const TsPacket& packet, bool waiting, bool& startPassed);
     void parse_audio_pes(const TsPacket& packet);
     void parse_video_pes(const TsPacket& packet);
 
@@ -48,12 +52,15 @@ private:
     const std::stop_token stop;
 
     ProgramTables tables;
+    std::deque<std::array<std::uint8_t, kPacketBytes>> held_packets;  // a file's, until the tables
     Timeline timeline;
     std::uint64_t pcr_count = 0;
     int current_video_pid = 0;
     int current_audio_pid = 0;
-    bool video_waiting = false;  // for a timed PES start that passes the start test
-    bool audio_waiting = false;  // for a timed PES start that the decoder takes
+    bool video_waiting = false;       // for a timed PES start that passes the start test
+    bool audio_waiting = false;       // for a timed PES start that the decoder takes
+    bool video_start_passed = false;  // the decoder has the start of the PES packet now coming
+    bool audio_start_passed = false;
     bool (*video_start_test)(ByteView payload);
 };
 
