@@ -1,6 +1,7 @@
 #include "video/renderer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "pipeline/core/event_queue.h"
@@ -25,16 +26,49 @@ void Renderer::setDeinterlacer(DeinterlaceMode mode) {
 void Renderer::changeWindow(const std::function<void(DisplaySettings&)>& remake,
                             bool answersRequest) {
     std::unique_lock lock(mutex);
-    windowWanted = true;
-    interrupt();
-    stateChanged.wait(lock, [this] { return windowYielded || !serving; });
+    stateChanged.wait(lock, [this] { return phase != Phase::FlushWanted; });
+    const Phase before = phase;
+    if (phase == Phase::Presenting) {
+        moveTo(Phase::WindowWanted);
+        interrupt();
+        stateChanged.wait(lock, [this] { return phase != Phase::WindowWanted; });
+    } else if (phase != Phase::Ended) {
+        moveTo(Phase::WindowYielded);
+    }
     lock.unlock();
 
     changeSettings(remake);
 
     lock.lock();
-    windowWanted = windowYielded = false;
-    if (answersRequest && ++modesAnswered == modesRequested) awaitingMode = false;
+    bool awaited = false;
+    if (answersRequest && abandonedRequests > 0) {
+        --abandonedRequests;
+    } else {
+        awaited = answersRequest && before == Phase::AwaitingWindow;
+    }
+    if (phase == Phase::WindowYielded) moveTo(awaited ? Phase::Presenting : before);
+}
+
+bool Renderer::canMove(Phase from, Phase to) {
+    using enum Phase;
+    switch (to) {
+    case Unstarted: return from == WindowYielded;
+    case Presenting: return from == Unstarted || from == FlushWanted || from == WindowYielded;
+    case AwaitingWindow: return from == Presenting || from == WindowYielded;
+    case FlushWanted: return from == Presenting || from == AwaitingWindow;
+    case WindowWanted: return from == Presenting;
+    case WindowYielded: return from == Unstarted || from == AwaitingWindow || from == WindowWanted;
+    case Ended:
+        return from == Presenting || from == AwaitingWindow || from == FlushWanted ||
+               from == WindowWanted;
+    }
+    return false;
+}
+
+/// Under `mutex`.
+void Renderer::moveTo(Phase next) {
+    assert(canMove(phase, next));
+    phase = next;
     stateChanged.notify_all();
 }
 
@@ -65,20 +99,19 @@ void Renderer::run(std::stop_token stop) {
     closeOutput();
     output.reset();
     const std::lock_guard lock(mutex);
-    serving = false;
-    stateChanged.notify_all();
+    moveTo(Phase::Ended);
     logThreadFinished("Renderer");
 }
 
 Renderer::Task Renderer::nextTask(const std::stop_token& stop) {
     std::unique_lock lock(mutex);
-    serving = true;
     for (;; stateChanged.wait(lock)) {
+        if (phase == Phase::WindowYielded) continue;  // even when stopped: the window is not done
+        if (phase == Phase::Unstarted) moveTo(Phase::Presenting);
         if (stop.stop_requested()) return Task::End;
-        if (windowYielded) continue;
-        if (windowWanted) return Task::YieldWindow;
-        if (flushWanted) return Task::Flush;
-        if (queue.peek() && !awaitingMode) break;
+        if (phase == Phase::WindowWanted) return Task::YieldWindow;
+        if (phase == Phase::FlushWanted) return Task::Flush;
+        if (phase == Phase::Presenting && queue.peek()) break;
     }
     current = pictures[*queue.peek()];
     if (interruption.stop_requested()) interruption = {};
@@ -116,10 +149,13 @@ bool Renderer::present() {
 
 bool Renderer::requestWindow(const Layout& wanted) {
     const std::lock_guard lock(mutex);
+    if (phase != Phase::Presenting) return true;  // the picture comes up again after the request
     lastAspect = wanted.aspect;
-    awaitingMode = pushUserEvent(EVENT_SET_VIDEO_MODE, wanted.wantedWindowWidth, settings.height);
-    modesRequested += awaitingMode;
-    return awaitingMode;
+    if (!pushUserEvent(EVENT_SET_VIDEO_MODE, wanted.wantedWindowWidth, settings.height)) {
+        return false;
+    }
+    moveTo(Phase::AwaitingWindow);
+    return true;
 }
 
 bool Renderer::reopen(const Layout& wanted, const PictureFormat& format) {
@@ -162,20 +198,15 @@ void Renderer::flush() {
     paintBlack();
     verdict.reset();
     const std::lock_guard lock(mutex);
-    if (std::exchange(awaitingMode, false)) {
-        logLine("Renderer: Flush requested, display mode change aborted");
-    }
     queue.clear();
-    flushWanted = false;
-    stateChanged.notify_all();
+    moveTo(Phase::Presenting);
 }
 
 void Renderer::yieldWindow() {
     const std::lock_guard outputLock(outputMutex);
     closeOutput();
     const std::lock_guard lock(mutex);
-    windowYielded = true;
-    stateChanged.notify_all();
+    moveTo(Phase::WindowYielded);
 }
 
 void Renderer::paintBlack() {

@@ -38,6 +38,43 @@ public:
     void changeWindow(const std::function<void(DisplaySettings&)>& remake, bool answersRequest);
 
 private:
+    /// Where the renderer thread stands towards the threads that ask something of it; guarded by
+    /// `mutex` and changed only by `moveTo`, which knows these moves and no others:
+    ///
+    ///   Unstarted      -> Presenting      the thread asks for its first task
+    ///   Presenting     -> AwaitingWindow  it has asked the main thread for a window of another
+    ///   shape
+    ///                                     and shows nothing until the answer
+    ///   Presenting     -> FlushWanted     a decoder wants the queue emptied and the window black
+    ///   AwaitingWindow -> FlushWanted     the same, which abandons the window asked for
+    ///   FlushWanted    -> Presenting      the thread has done it
+    ///   Presenting     -> WindowWanted    the main thread wants the output closed
+    ///   WindowWanted   -> WindowYielded   the thread has closed it and stands still
+    ///   Unstarted      -> WindowYielded   the main thread remakes the window without the thread,
+    ///   AwaitingWindow -> WindowYielded   which has no output open and stands still meanwhile
+    ///   WindowYielded  -> Unstarted, Presenting or AwaitingWindow
+    ///                                     the window is made: the phase before the change comes
+    ///                                     back, except that the awaited window ends the wait for
+    ///                                     it
+    ///   Presenting, AwaitingWindow, FlushWanted or WindowWanted -> Ended
+    ///                                     the thread has ended; a request is then served without
+    ///                                     it
+    ///
+    /// One request is served at a time: a flush waits for a window change to end, and the reverse.
+    /// While Unstarted or Ended a flush is done without the thread, and while Ended a window
+    /// change too.
+    enum class Phase {
+        Unstarted,
+        Presenting,
+        AwaitingWindow,
+        FlushWanted,
+        WindowWanted,
+        WindowYielded,
+        Ended,
+    };
+    static bool canMove(Phase from, Phase to);
+    void moveTo(Phase next);
+
     enum class Task { Present, Flush, YieldWindow, End };
 
     struct Block {
@@ -76,13 +113,9 @@ private:
     double lastTimeMs = 0;
     double lastDurationMs = 0;
     std::stop_source interruption;  // ends the wait for a picture's time
-    bool serving = false;           // the thread answers the two requests below
-    bool flushWanted = false;
-    bool windowWanted = false;
-    bool windowYielded = false;
-    unsigned modesRequested = 0;  // events are answered in order, so counting them tells an
-    unsigned modesAnswered = 0;   // answer from that to an abandoned request
-    bool awaitingMode = false;
+    Phase phase = Phase::Unstarted;
+    unsigned abandonedRequests = 0;  // window requests cut short by a flush, answers still to come:
+                                     // the main thread answers in order, so these come first
 
     // The renderer thread's own.
     Picture current;

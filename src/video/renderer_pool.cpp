@@ -73,7 +73,9 @@ void Renderer::releasePicture(int index) {
 
 void Renderer::drainPictures(const std::stop_token& stop) {
     std::unique_lock lock(mutex);
-    stateChanged.wait(lock, stop, [this] { return !queue.peek() || !serving; });
+    stateChanged.wait(lock, stop, [this] {
+        return !queue.peek() || phase == Phase::Unstarted || phase == Phase::Ended;
+    });
     const int holdMs = static_cast<int>(std::min(lastDurationMs, kMaxHoldMs));
     lock.unlock();
     timer.wait_until(holdMs, stop);
@@ -81,10 +83,17 @@ void Renderer::drainPictures(const std::stop_token& stop) {
 
 void Renderer::flushPictures() {
     std::unique_lock lock(mutex);
-    flushWanted = true;
-    interrupt();
-    stateChanged.wait(lock, [this] { return !flushWanted || !serving; });
-    flushWanted = false;
+    stateChanged.wait(
+        lock, [this] { return phase != Phase::WindowWanted && phase != Phase::WindowYielded; });
+    if (phase == Phase::AwaitingWindow) {
+        logLine("Renderer: Flush requested, display mode change aborted");
+        ++abandonedRequests;
+    }
+    if (phase == Phase::Presenting || phase == Phase::AwaitingWindow) {
+        moveTo(Phase::FlushWanted);
+        interrupt();
+        stateChanged.wait(lock, [this] { return phase != Phase::FlushWanted; });
+    }
     queue.clear();
     lastTimeMs = lastDurationMs = 0;
     lock.unlock();

@@ -6,11 +6,13 @@
 
 namespace ombrix::test {
 
-/// An output whose surface is three planes in memory, each of exactly the size that it needs.
+/// An output whose surface is three planes in memory, each of exactly the size that it needs,
+/// and each filled with `unwritten` as it is opened.
 class MemoryOutput : public Output {
 public:
-    explicit MemoryOutput(const OutputOptions& options, int pitch = 0)
-        : Output(options), wantedPitch(pitch) {}
+    explicit MemoryOutput(const OutputOptions& options, int pitch = 0,
+                          std::uint8_t unwritten = 0x5A)
+        : Output(options), wantedPitch(pitch), unwritten(unwritten) {}
 
     bool display(const SDL_Rect&) override { return true; }
     void close() override { planes = {}; }
@@ -27,7 +29,7 @@ protected:
         for (int i = 0; i <= kLumaPlane; ++i) {
             const int shift = i != kLumaPlane;
             planes[i] = std::vector<std::uint8_t>(
-                ((lines() >> shift) - 1) * pitches[i] + (width >> shift), 0x5A);
+                ((lines() >> shift) - 1) * pitches[i] + (width >> shift), unwritten);
         }
         return true;
     }
@@ -40,6 +42,7 @@ private:
     void unlock() override {}
 
     int wantedPitch;
+    std::uint8_t unwritten;
     std::array<std::vector<std::uint8_t>, 3> planes;
     Pitches pitches{};
 };

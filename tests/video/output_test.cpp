@@ -112,23 +112,26 @@ TEST(Output, PostProcessingFiltersAtAnySizeAndIsPassedOverWhenItCannot) {
                          {"lb", false, false},
                          {"nonsense", true, false}}) {
         const std::atomic<bool> enabled = c.enabled;
-        MemoryOutput output({c.mode, enabled});
+        // Their surfaces begin apart, so a sample that neither writes stays apart.
+        MemoryOutput output({c.mode, enabled}), twin({c.mode, enabled}, 0, 0xA5);
         for (const auto [width, height, pitch] : kSizes) {
             for (const auto mode : {DEINT_WEAVE, DEINT_DISCARD}) {
                 const Frame frame(width, height, pitch);
-                output.close();
-                output.setDeinterlacer(mode);
-                output.open(width, height, SDL_IYUV_OVERLAY, &screen);
-                ASSERT_TRUE(output.update(&frame.planes));
+                for (MemoryOutput* each : {&output, &twin}) {
+                    each->close();
+                    each->setDeinterlacer(mode);
+                    each->open(width, height, SDL_IYUV_OVERLAY, &screen);
+                    ASSERT_TRUE(each->update(&frame.planes));
+                }
                 int changed = 0, unwritten = 0;
                 forEachSample(output, [&](int plane, int x, int y) {
                     changed +=
                         output.at(plane, x, y) != expectedSample(mode, frame, plane, x, y, 0);
-                    unwritten += output.at(plane, x, y) == 0x5A;
+                    unwritten += output.at(plane, x, y) != twin.at(plane, x, y);
                     return true;
                 });
                 EXPECT_EQ(changed > 0, c.filters && width > 2) << c.mode << " " << width;
-                EXPECT_LE(unwritten, width * height / 40 + 1);
+                EXPECT_EQ(unwritten, 0) << c.mode << " " << width;
             }
         }
     }

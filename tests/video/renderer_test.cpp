@@ -1,7 +1,10 @@
 #include "video/renderer.h"
 
+#include <dirent.h>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <future>
 
 #include "pipeline/core/locked_string.h"
@@ -19,10 +22,43 @@ using testing::HasSubstr;
 constexpr BlockSize kBlock{64, 48};
 constexpr PictureFormat kFormat{64, 48, 4.0 / 3};
 
+/// True when every other thread of this program waits for a lock, a condition or a time.
+bool othersAsleep() {
+    const std::unique_ptr<DIR, int (*)(DIR*)> tasks(opendir("/proc/self/task"), closedir);
+    while (const dirent* task = readdir(tasks.get())) {
+        const int id = std::atoi(task->d_name);
+        if (id == 0 || id == gettid()) continue;
+        std::ifstream file(formatText("/proc/self/task/%d/stat", id));
+        const std::string stat(std::istreambuf_iterator<char>(file), {});
+        const auto state = stat.rfind(") ");  // the name before it may hold anything
+        if (state != std::string::npos && stat.at(state + 2) != 'S') return false;
+    }
+    return true;
+}
+
+/// Fails the test when `call` has not returned within ten seconds, and then ends the program,
+/// since the call still uses what the test would destroy.
+void mustReturn(const char* what, auto call) {
+    std::promise<void> done;
+    auto returned = done.get_future();
+    std::thread caller([&] {
+        call();
+        done.set_value();
+    });
+    if (returned.wait_for(10s) == std::future_status::ready) {
+        caller.join();
+        return;
+    }
+    ADD_FAILURE() << what << " has not returned";
+    std::fflush(stdout);
+    std::_Exit(EXIT_FAILURE);
+}
+
 /// Writes down what is done with it; a picture is known by its first luma sample.
 struct WatchedOutput : MemoryOutput {
-    WatchedOutput(const OutputOptions& options, LockedString& trace, Timer& clock)
-        : MemoryOutput(options), trace(trace), clock(clock) {}
+    WatchedOutput(const OutputOptions& options, LockedString& trace, Timer& clock,
+                  const std::function<void()>& closing)
+        : MemoryOutput(options), trace(trace), clock(clock), closing(closing) {}
 
     void note(const std::string& what) { trace.assign(trace.str() + what + ";"); }
 
@@ -36,25 +72,30 @@ struct WatchedOutput : MemoryOutput {
         return true;
     }
     void close() override {
+        closing();
         if (isOpen()) note("close");
         MemoryOutput::close();
     }
 
     LockedString& trace;
     Timer& clock;
+    const std::function<void()>& closing;
 };
 
 class Rendering : public testing::Test {
 protected:
-    Rendering() {
+    explicit Rendering(bool start = true) {
         clock.sync_pcr(10700, {});
+        if (!start) return;
         setWindow(768, false);
         renderer.start();
     }
 
-    void setWindow(int width, bool answersRequest) {
+    /// `meanwhile` runs while the window is being made.
+    void setWindow(int width, bool answersRequest, const std::function<void()>& meanwhile = {}) {
         renderer.changeWindow(
             [&](DisplaySettings& settings) {
+                if (meanwhile) meanwhile();
                 traceAtLastWindow = trace.str();
                 settings.width = width;
                 settings.height = 576;
@@ -97,9 +138,15 @@ protected:
     LockedString trace;
     LockedString error;
     std::string traceAtLastWindow;
-    Renderer renderer{clock,
-                      std::make_unique<WatchedOutput>(OutputOptions{"", ppenabled}, trace, clock),
-                      [this](const char* text) { error.assign(text); }};
+    std::function<void()> closing = [] {};  // set before the renderer starts
+    Renderer renderer{
+        clock, std::make_unique<WatchedOutput>(OutputOptions{"", ppenabled}, trace, clock, closing),
+        [this](const char* text) { error.assign(text); }};
+};
+
+class StartingRenderer : public Rendering {
+protected:
+    StartingRenderer() : Rendering(false) {}
 };
 
 TEST_F(Rendering, ShowsEachPictureAtItsTimeAndDropsTheLateAndTheFarOff) {
@@ -162,8 +209,38 @@ TEST_F(Rendering, ReopensForAnyOtherGeometryAndEndsWhenItCannot) {
     queue(4, 10000);  // leaves the width that this output refuses
     ASSERT_TRUE(eventually([&] { return !renderer.is_running(); }));
     EXPECT_EQ(error.str(), "Failed to create video surface!");
-    renderer.flushPictures();
-    setWindow(500, false);
+    mustReturn("A flush after the end", [&] { renderer.flushPictures(); });
+    EXPECT_EQ(renderer.allocPicture(kBlock, {})->index, 0);
+    mustReturn("A window change after the end", [&] { setWindow(500, false); });
+    EXPECT_EQ(
+        renderer.changeSettings([](const DisplaySettings& settings) { return settings.width; }),
+        500);
+}
+
+TEST_F(StartingRenderer, AWindowMadeBeforeTheThreadFirstRunsLeavesItServing) {
+    enum { Before, Made, Over };
+    const auto window = std::make_shared<std::atomic<int>>(Before);
+    // A thread that closes the output once the window is made must wait until the change is over.
+    closing = [window] {
+        if (*window == Made) {
+            EXPECT_TRUE(eventually([&] { return *window == Over; }));
+        }
+    };
+    flockfile(stderr);  // holds the new thread at its first line until the window is being made
+    renderer.start();
+    setWindow(768, false, [&] {
+        funlockfile(stderr);
+        EXPECT_TRUE(
+            eventually([&] { return countOf(log.text(), "init complete") && othersAsleep(); }));
+        *window = Made;
+    });
+    *window = Over;
+
+    queue(1, 10000);
+    EXPECT_EQ(sdl.await(EVENT_SET_VIDEO_MODE), std::pair(768, 576));  // which the flush abandons
+    mustReturn("The flush", [&] { renderer.flushPictures(); });
+    queue(2, 10000);
+    EXPECT_TRUE(traced("open 64x48;2 at 10000;"));
 }
 
 TEST_F(Rendering, ADecoderWaitsForAPictureAsLongAsOneCanComeFree) {
