@@ -136,6 +136,22 @@ TEST_F(Playing, TwoQuickClicksAreADoubleClickAndAThirdBeginsAnother) {
     }
 }
 
+TEST_F(Playing, WhereNoScreenIsKnownARenderersWindowIsTheSizeItAsks) {
+    const std::atomic<bool> ppenabled = false;
+    player.renderer = std::make_unique<Renderer>(
+        *player.globalTimer, createOutput(MODE_OVERLAY, {"", ppenabled}), [](const char*) {});
+    const auto windowWidth = [&] {
+        return player.renderer->changeSettings([](const DisplaySettings& s) { return s.width; });
+    };
+    setVideoMode(player, 0, 0, false);
+    EXPECT_EQ(windowWidth(), 768);
+    setVideoMode(player, 1024, 576, true);
+    EXPECT_EQ(windowWidth(), 1024);
+    setVideoMode(player, 1280, 720, false);
+    setVideoMode(player, 1280, 720, true);
+    EXPECT_EQ(windowWidth(), 1280);
+}
+
 TEST(RecordingName, IsOneNameOfALengthThatTheFileSystemTakes) {
     const std::tm start{
         .tm_sec = 3, .tm_min = 5, .tm_hour = 9, .tm_mday = 21, .tm_mon = 11, .tm_year = 108};
