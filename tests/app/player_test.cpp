@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <csignal>
+
 #include "app/channels.h"
 #include "app/events.h"
 #include "app/main_loop.h"
 #include "app/quit.h"
 #include "app/text.h"
 #include "app/video_window.h"
+#include "platform/process.h"
 #include "support/files.h"
 #include "support/headless_sdl.h"
 
@@ -91,6 +94,17 @@ TEST_F(Playing, ARecordingIsEndedOnlyWithConsent) {
     answer = true;
     EXPECT_TRUE(setChannel(player, 2));
     EXPECT_FALSE(player.options.recording || player.source->is_recording());
+}
+
+TEST_F(Playing, AQuitSignalEndsARecordingInOrderWithoutAsking) {
+    platform::catchSignals();
+    setChannel(player, 1);
+    toggleRecording(player);
+    std::raise(SIGTERM);
+    EXPECT_THROW(pollEvents(player), ProgramEnd);
+    EXPECT_EQ(questions, "");
+    EXPECT_TRUE(std::filesystem::exists(directory / "ombrix.ini"));
+    for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
 }
 
 TEST_F(Playing, AnEmptyRecordingDirectoryIsTheWorkingOne) {
