@@ -141,6 +141,26 @@ TEST_F(Playing, TheVolumeStaysWithinItsRange) {
     EXPECT_THAT(player.titleInfo.caption(), HasSubstr("Volume 5% [M]"));
 }
 
+TEST_F(Playing, TheArrowsEndAMuteOnlyWhereTheyMoveTheLevel) {
+    player.audioState = std::make_unique<sdl_audio_state>(*player.globalTimer);
+    sdl_audio_state& audio = *player.audioState;
+    struct Case {
+        float saved;
+        SDLKey key;
+        float newSaved, heard;
+    };
+    for (const auto& [saved, key, newSaved, heard] : {Case{1, SDLK_RIGHT, 1, 0},
+                                                      {0, SDLK_LEFT, 0, 0},
+                                                      {0.5F, SDLK_RIGHT, 0.55F, 0.55F},
+                                                      {1, SDLK_LEFT, 0.95F, 0.95F}}) {
+        audio.saved_volume = saved;
+        audio.volume = 0;
+        press(key);
+        EXPECT_FLOAT_EQ(audio.saved_volume, newSaved) << saved << " " << key;
+        EXPECT_FLOAT_EQ(audio.volume, heard) << saved << " " << key;
+    }
+}
+
 TEST_F(Playing, TwoQuickClicksAreADoubleClickAndAThirdBeginsAnother) {
     player.videoWindow = 1;
     for (const auto& [now, onTop] :
