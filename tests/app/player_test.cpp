@@ -161,6 +161,17 @@ TEST_F(Playing, TheArrowsEndAMuteOnlyWhereTheyMoveTheLevel) {
     }
 }
 
+TEST_F(Playing, AnUnknownAspectOrDeinterlacerLeavesItsText) {
+    TitleInfo& title = player.titleInfo;
+    title.setAspectText(1);
+    title.setDeinterlacerName(DEINT_BLEND);
+    for (const int index : {-1, 5, 7}) {
+        EXPECT_NO_THROW(title.setAspectText(index));
+        EXPECT_NO_THROW(title.setDeinterlacerName(static_cast<DeinterlaceMode>(index)));
+    }
+    EXPECT_THAT(title.caption(), HasSubstr("AR: 16:9, Blend"));
+}
+
 TEST_F(Playing, TwoQuickClicksAreADoubleClickAndAThirdBeginsAnother) {
     player.videoWindow = 1;
     for (const auto& [now, onTop] :
