@@ -117,6 +117,24 @@ TEST_F(Playing, AnEmptyRecordingDirectoryIsTheWorkingOne) {
     closeChannel(player);
 }
 
+TEST_F(Playing, ARecordingDirectoryGetsASeparatorOnlyWhereItLacksOne) {
+    std::filesystem::current_path(directory.path());
+    std::filesystem::create_directory("tapes");
+    setChannel(player, 3);
+    for (const auto& [given, used] : {std::pair{"tapes", "tapes/"},
+                                      {"tapes/", "tapes/"},
+                                      {"tapes\\", "tapes\\"},
+                                      {"a\\b", "a\\b/"}}) {
+        player.options.recordingdir.assign(given);
+        toggleRecording(player);
+        EXPECT_THAT(player.options.recordfile.str(), testing::StartsWith(std::string(used) + "20"))
+            << given;
+        EXPECT_EQ(player.options.recordingdir.str(), used);
+        toggleRecording(player);
+    }
+    closeChannel(player);
+}
+
 TEST_F(Playing, TheQuitTimerEndsWithoutSavingAndNeverEarly) {
     player.options.timer = quitDeadline(0, 71583);  // just too many milliseconds for 32 bits
     EXPECT_NO_THROW(channelAt(UINT32_MAX));
