@@ -72,7 +72,7 @@ bool setChannel(Player& player, int number) {
         player.source = std::make_unique<fileSource>(contextOf(player));
     }
     table.current = number;
-    showChannel(player, number, entry.name);
+    showChannel(player, number, entry.shownName());
     logLine("Channel: Set channel to %d:%s", number, entry.name.c_str());
     if (!player.source->open(entry.url)) return false;
     player.ui.selectChannel(number);

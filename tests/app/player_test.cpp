@@ -179,6 +179,13 @@ TEST_F(Playing, TheArrowsEndAMuteOnlyWhereTheyMoveTheLevel) {
     }
 }
 
+TEST_F(Playing, AChannelWithoutANameIsCaptionedWithItsAddress) {
+    player.channelTable.entries[1].name.clear();
+    setChannel(player, 2);
+    EXPECT_THAT(player.titleInfo.caption(), HasSubstr("Channel 2: 239.1.1.1:1234, Volume"));
+    closeChannel(player);
+}
+
 TEST_F(Playing, AnUnknownAspectOrDeinterlacerLeavesItsText) {
     TitleInfo& title = player.titleInfo;
     title.setAspectText(1);
