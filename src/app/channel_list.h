@@ -16,6 +16,9 @@ struct ChannelEntry {
     std::string name;
     /// A file's path, or "address:port".
     std::string url;
+
+    /// What the caption and the Channel List call it: its name, or else its address.
+    const std::string& shownName() const { return name.empty() ? url : name; }
 };
 
 /// Channel n is entry n - 1. The entries never change after start-up, so any thread may read them.

@@ -72,7 +72,7 @@ bool setChannel(Player& player, int number) {
         player.source = std::make_unique<fileSource>(contextOf(player));
     }
     table.current = number;
-    showChannel(player, number, entry.name);
+    showChannel(player, number, entry.shownName());
     logLine("Channel: Set channel to %d:%s", number, entry.name.c_str());
     if (!player.source->open(entry.url)) return false;
     player.ui.selectChannel(number);
@@ -113,7 +113,10 @@ void toggleRecording(Player& player) {
 
     LockedString& directory = player.options.recordingdir;
     if (directory.empty()) directory.assign("./");
-    if (!directory.str().ends_with('/')) directory.append('/');
+    // A backslash ends it too, as it does not go into a recording's name either.
+    if (const std::string path = directory.str(); !path.ends_with('/') && !path.ends_with('\\')) {
+        directory.append('/');
+    }
 
     const std::time_t now = std::time(nullptr);
     std::tm start{};

@@ -39,9 +39,12 @@ void showAudio(Player& player) {
 void stepVolume(Player& player, Step step) {
     if (!player.audioState) return;
     sdl_audio_state& audio = *player.audioState;
-    audio.volume = audio.saved_volume = stepped(audio.saved_volume, step);
+    // At either end nothing changes, so a mute stays.
+    if (const float level = stepped(audio.saved_volume, step); level != audio.saved_volume) {
+        audio.volume = audio.saved_volume = level;
+    }
     showAudio(player);
-    logLine("Events: Volume is %.2f", audio.saved_volume);
+    logLine("Events: Volume is %.2f", audio.volume.load());
 }
 
 void nudgeVolume(Player& player, Step step) {

@@ -8,7 +8,8 @@ namespace ombrix {
 
 enum class Step { Down = -1, Up = 1 };
 
-/// Moves the level that unmuting restores, and plays at it.
+/// Moves the level that unmuting restores, and plays at it. At the end of its range it changes
+/// nothing.
 void stepVolume(Player& player, Step step);
 
 /// Moves only the level that is heard.

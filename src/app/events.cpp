@@ -114,7 +114,7 @@ void handleButtonDown(Player& player, int button, Ticks now) {
 }
 
 void pollEvents(Player& player) {
-    if (platform::takeQuitSignal()) quitProgram(player, true);
+    if (platform::takeQuitSignal()) quitOnSignal(player);
     followSizeRequest(player, SDL_GetTicks());
     for (SDL_Event event; SDL_PollEvent(&event);) handleEvent(player, event);
     player.eventQueue.pop_decoder([&](const DecoderEvent& event) { bindDecoder(player, event); });

@@ -22,6 +22,9 @@ std::uint32_t quitDeadline(Ticks from, std::uint32_t minutes);
 /// answer is No, and writes the configuration file. A quit signal during the question is a Yes.
 void quitProgram(Player& player, bool save);
 
+/// The quit that a signal from the system asks for: one with saving, in which nobody is asked.
+[[noreturn]] void quitOnSignal(Player& player);
+
 /// Ends the program without saving and with the exit code 1.
 [[noreturn]] void quitAfterFailure();
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "app/text.h"
 
@@ -27,16 +28,25 @@ void TitleInfo::updateAudio(const sdl_audio_state& audio) {
     }
 }
 
+namespace {
+
+/// Leaves `text` as it is when no entry has that index.
+void pick(const char*& text, std::span<const char* const> entries, int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < entries.size()) text = entries[index];
+}
+
+}  // namespace
+
 void TitleInfo::setAspectText(int index) {
     constexpr std::array kTexts = {"AR: auto", "AR: 16:9", "AR: crop to 16:9", "AR: crop to 16:10",
                                    "AR: 4:3"};
-    aspectText = kTexts.at(index);
+    pick(aspectText, kTexts, index);
     refresh();
 }
 
 void TitleInfo::setDeinterlacerName(DeinterlaceMode mode) {
     constexpr std::array kNames = {"Weave", "Discard", "Mean", "Blend"};
-    deinterlacerName = kNames.at(mode);
+    pick(deinterlacerName, kNames, mode);
 }
 
 }  // namespace ombrix

@@ -18,6 +18,7 @@ public:
     void refresh() const;
 
     void updateAudio(const sdl_audio_state& audio);
+    /// In the order of the aspect keys' cycle. An index or mode without a text changes nothing.
     void setAspectText(int index);
     void setDeinterlacerName(DeinterlaceMode mode);
 

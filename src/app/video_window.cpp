@@ -20,14 +20,14 @@ long overlap(int startA, int lengthA, int startB, int lengthB) {
 
 struct Surroundings {
     std::optional<Area> window;
-    Area monitor;
+    std::optional<Area> monitor;  // none under a video driver that knows no desktop
     bool hasOtherMonitors = false;
 };
 
 Surroundings lookAround(const Player& player) {
     const auto window = platform::windowArea(player.videoWindow);
     const auto monitors = platform::monitors();
-    if (monitors.empty()) return {window, {{}, player.windowedWidth, player.windowedHeight}};
+    if (monitors.empty()) return {window};
     return {window, window ? nearestMonitor(monitors, *window) : monitors.front(),
             monitors.size() > 1};
 }
@@ -62,7 +62,7 @@ void placeWindow(Player& player, const Surroundings& before) {
 
     const platform::NativeWindow window = player.videoWindow;
     if (player.options.fullscreen) {
-        platform::moveWindow(window, before.monitor.origin);
+        if (before.monitor) platform::moveWindow(window, before.monitor->origin);
         platform::coverMonitor(window);
         platform::keepOnTop(window, true);
         return;
@@ -140,14 +140,17 @@ void setVideoMode(Player& player, int width, int height, bool fromRenderer) {
         if (player.options.hidemouseinfullscreendelay == 0 && !cursorIsWanted) {
             SDL_ShowCursor(SDL_DISABLE);
         }
-        width = before.monitor.width;
-        height = before.monitor.height;
+        // Without a desktop there is nothing to cover, and the windowed size stands in.
+        const Area target = before.monitor.value_or(
+            Area{.width = player.windowedWidth, .height = player.windowedHeight});
+        width = target.width;
+        height = target.height;
     } else if (natural) {
         SDL_ShowCursor(SDL_ENABLE);
         width = player.windowedWidth;
         height = player.windowedHeight;
-    } else if (fromRenderer) {
-        width = std::min(width, before.monitor.width);
+    } else if (fromRenderer && before.monitor) {
+        width = std::min(width, before.monitor->width);
     }
 
     SDL_Surface* screen = nullptr;

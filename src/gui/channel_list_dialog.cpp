@@ -39,8 +39,7 @@ void Channel_List::fill() {
 }
 
 const std::string& Channel_List::nameOf(wxIntPtr number) const {
-    const ChannelEntry& entry = player.channelTable.entries[number - 1];
-    return entry.name.empty() ? entry.url : entry.name;
+    return player.channelTable.entries[number - 1].shownName();
 }
 
 int Channel_List::CompareItems(wxIntPtr first, wxIntPtr second, wxIntPtr dialog) {

@@ -6,6 +6,7 @@
 #include "app/channels.h"
 #include "app/controls.h"
 #include "app/quit.h"
+#include "pipeline/core/log.h"
 
 namespace ombrix {
 namespace {
@@ -29,9 +30,13 @@ void applySettings(Player& player, const LiveSettings& shown, const LiveSettings
         options.timer = chosen.timerMinutes != 0 ? quitDeadline(now, chosen.timerMinutes) : 0;
     }
     if (chosen.record != shown.record || chosen.recordFile != shown.recordFile) {
-        options.recordfile.assign(chosen.recordFile);
-        if (chosen.record || options.recording) {
-            setRecording(player, chosen.record ? chosen.recordFile : "");
+        if (chosen.record && chosen.recordFile.empty()) {
+            logLine("Settings: Cannot record, no file name is given");
+        } else {
+            options.recordfile.assign(chosen.recordFile);
+            if (chosen.record || options.recording) {
+                setRecording(player, chosen.record ? chosen.recordFile : "");
+            }
         }
     }
     applyDeinterlacer(player);

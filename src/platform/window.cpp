@@ -51,6 +51,27 @@ void askWindowManager(Display* display, NativeWindow window, const char* request
     XFlush(display);
 }
 
+/// The left and top of the frame around the window, as the window manager says (EWMH 1.5,
+/// _NET_FRAME_EXTENTS).
+std::optional<Point> frameExtents(Display* display, NativeWindow window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    if (XGetWindowProperty(display, window, name, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &data) != Success) {
+        return std::nullopt;
+    }
+    std::optional<Point> extents;
+    if (data && format == 32 && count == 4) {
+        const auto* sides = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        extents = Point{static_cast<int>(sides[0]), static_cast<int>(sides[2])};
+    }
+    if (data) XFree(data);
+    return extents;
+}
+
 void setState(NativeWindow window, const char* state, bool on) {
     Display* display = sdlDisplay();
     if (!display || !window) return;
@@ -143,9 +164,14 @@ void moveWindow(NativeWindow window, Point contentsOrigin) {
     Display* display = sdlDisplay();
     if (!display || !window) return;
     if (hasWindowManager(display)) {
-        const long how = StaticGravity | kMoveSetsX | kMoveSetsY | kFromUser << kMoveSourceShift;
-        askWindowManager(display, window, "_NET_MOVERESIZE_WINDOW",
-                         {how, contentsOrigin.x, contentsOrigin.y});
+        // Told where the contents go (static gravity), some window managers take that for where
+        // the frame is at their next resize of the window, and move it by the frame's size.
+        const auto frame = frameExtents(display, window);
+        const long gravity = frame ? NorthWestGravity : StaticGravity;
+        const Point to = frame ? Point{contentsOrigin.x - frame->x, contentsOrigin.y - frame->y}
+                               : contentsOrigin;
+        const long how = gravity | kMoveSetsX | kMoveSetsY | kFromUser << kMoveSourceShift;
+        askWindowManager(display, window, "_NET_MOVERESIZE_WINDOW", {how, to.x, to.y});
     } else {
         XMoveWindow(display, window, contentsOrigin.x, contentsOrigin.y);
         XFlush(display);

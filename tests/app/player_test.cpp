@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <csignal>
+
 #include "app/channels.h"
 #include "app/events.h"
 #include "app/main_loop.h"
 #include "app/quit.h"
 #include "app/text.h"
 #include "app/video_window.h"
+#include "platform/process.h"
 #include "support/files.h"
 #include "support/headless_sdl.h"
 
@@ -93,6 +96,17 @@ TEST_F(Playing, ARecordingIsEndedOnlyWithConsent) {
     EXPECT_FALSE(player.options.recording || player.source->is_recording());
 }
 
+TEST_F(Playing, AQuitSignalEndsARecordingInOrderWithoutAsking) {
+    platform::catchSignals();
+    setChannel(player, 1);
+    toggleRecording(player);
+    std::raise(SIGTERM);
+    EXPECT_THROW(pollEvents(player), ProgramEnd);
+    EXPECT_EQ(questions, "");
+    EXPECT_TRUE(std::filesystem::exists(directory / "ombrix.ini"));
+    for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+}
+
 TEST_F(Playing, AnEmptyRecordingDirectoryIsTheWorkingOne) {
     std::filesystem::current_path(directory.path());
     player.options.recordingdir.assign("");
@@ -100,6 +114,24 @@ TEST_F(Playing, AnEmptyRecordingDirectoryIsTheWorkingOne) {
     toggleRecording(player);
     EXPECT_THAT(player.options.recordfile.str(),
                 testing::MatchesRegex("\\./[0-9 ]* - 3 News\\.ts"));
+    closeChannel(player);
+}
+
+TEST_F(Playing, ARecordingDirectoryGetsASeparatorOnlyWhereItLacksOne) {
+    std::filesystem::current_path(directory.path());
+    std::filesystem::create_directory("tapes");
+    setChannel(player, 3);
+    for (const auto& [given, used] : {std::pair{"tapes", "tapes/"},
+                                      {"tapes/", "tapes/"},
+                                      {"tapes\\", "tapes\\"},
+                                      {"a\\b", "a\\b/"}}) {
+        player.options.recordingdir.assign(given);
+        toggleRecording(player);
+        EXPECT_THAT(player.options.recordfile.str(), testing::StartsWith(std::string(used) + "20"))
+            << given;
+        EXPECT_EQ(player.options.recordingdir.str(), used);
+        toggleRecording(player);
+    }
     closeChannel(player);
 }
 
@@ -127,6 +159,44 @@ TEST_F(Playing, TheVolumeStaysWithinItsRange) {
     EXPECT_THAT(player.titleInfo.caption(), HasSubstr("Volume 5% [M]"));
 }
 
+TEST_F(Playing, TheArrowsEndAMuteOnlyWhereTheyMoveTheLevel) {
+    player.audioState = std::make_unique<sdl_audio_state>(*player.globalTimer);
+    sdl_audio_state& audio = *player.audioState;
+    struct Case {
+        float saved;
+        SDLKey key;
+        float newSaved, heard;
+    };
+    for (const auto& [saved, key, newSaved, heard] : {Case{1, SDLK_RIGHT, 1, 0},
+                                                      {0, SDLK_LEFT, 0, 0},
+                                                      {0.5F, SDLK_RIGHT, 0.55F, 0.55F},
+                                                      {1, SDLK_LEFT, 0.95F, 0.95F}}) {
+        audio.saved_volume = saved;
+        audio.volume = 0;
+        press(key);
+        EXPECT_FLOAT_EQ(audio.saved_volume, newSaved) << saved << " " << key;
+        EXPECT_FLOAT_EQ(audio.volume, heard) << saved << " " << key;
+    }
+}
+
+TEST_F(Playing, AChannelWithoutANameIsCaptionedWithItsAddress) {
+    player.channelTable.entries[1].name.clear();
+    setChannel(player, 2);
+    EXPECT_THAT(player.titleInfo.caption(), HasSubstr("Channel 2: 239.1.1.1:1234, Volume"));
+    closeChannel(player);
+}
+
+TEST_F(Playing, AnUnknownAspectOrDeinterlacerLeavesItsText) {
+    TitleInfo& title = player.titleInfo;
+    title.setAspectText(1);
+    title.setDeinterlacerName(DEINT_BLEND);
+    for (const int index : {-1, 5, 7}) {
+        EXPECT_NO_THROW(title.setAspectText(index));
+        EXPECT_NO_THROW(title.setDeinterlacerName(static_cast<DeinterlaceMode>(index)));
+    }
+    EXPECT_THAT(title.caption(), HasSubstr("AR: 16:9, Blend"));
+}
+
 TEST_F(Playing, TwoQuickClicksAreADoubleClickAndAThirdBeginsAnother) {
     player.videoWindow = 1;
     for (const auto& [now, onTop] :
@@ -134,6 +204,22 @@ TEST_F(Playing, TwoQuickClicksAreADoubleClickAndAThirdBeginsAnother) {
         handleButtonDown(player, SDL_BUTTON_RIGHT, now);
         EXPECT_EQ(player.alwaysOnTop, onTop) << now;
     }
+}
+
+TEST_F(Playing, WhereNoScreenIsKnownARenderersWindowIsTheSizeItAsks) {
+    const std::atomic<bool> ppenabled = false;
+    player.renderer = std::make_unique<Renderer>(
+        *player.globalTimer, createOutput(MODE_OVERLAY, {"", ppenabled}), [](const char*) {});
+    const auto windowWidth = [&] {
+        return player.renderer->changeSettings([](const DisplaySettings& s) { return s.width; });
+    };
+    setVideoMode(player, 0, 0, false);
+    EXPECT_EQ(windowWidth(), 768);
+    setVideoMode(player, 1024, 576, true);
+    EXPECT_EQ(windowWidth(), 1024);
+    setVideoMode(player, 1280, 720, false);
+    setVideoMode(player, 1280, 720, true);
+    EXPECT_EQ(windowWidth(), 1280);
 }
 
 TEST(RecordingName, IsOneNameOfALengthThatTheFileSystemTakes) {

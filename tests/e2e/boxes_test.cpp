@@ -45,26 +45,18 @@ TEST_F(Boxes, ChangingTheChannelAsksBeforeItEndsARecording) {
     EXPECT_TRUE(captionLacks("Recording"));
 }
 
-TEST_F(Boxes, ASignalReplacesAnOpenBoxByTheQuestionOfTheQuit) {
-    watchLive({"-fi", "tape.ts"});
-    press("ctrl+o");
-    ASSERT_TRUE(opens("Choose file"));
-    player->signal(SIGTERM);
-    EXPECT_TRUE(closes("Choose file"));
-    pressIn(kRecordingQuestion, "alt+n");
-    ASSERT_TRUE(closes(kRecordingQuestion));
-
-    press("Up");
-    ASSERT_TRUE(opens(kRecordingQuestion));
-    const std::string first = dialog(kRecordingQuestion);
-    player->signal(SIGTERM);
-    ASSERT_TRUE(eventually([&] {
-        const std::string now = dialog(kRecordingQuestion);
-        return !now.empty() && now != first;
-    }));
-    player->signal(SIGTERM);
-    EXPECT_EQ(player->waitForExit(), 0);
-    EXPECT_EQ(countOf(log(), "Set channel to"), 1);
+TEST_F(Boxes, ASignalTakesAnOpenBoxAwayAndQuitsWithoutAQuestion) {
+    for (const std::string keys : {"ctrl+o", "Up"}) {
+        watchLive({"-fi", "tape.ts"});
+        press(keys);
+        const std::string box = keys == "Up" ? kRecordingQuestion : "Choose file";
+        ASSERT_TRUE(opens(box));
+        player->signal(SIGTERM);
+        EXPECT_TRUE(closes(box));
+        EXPECT_EQ(player->waitForExit(), 0) << keys;
+        EXPECT_FALSE(isOpen(kRecordingQuestion));
+        EXPECT_EQ(countOf(log(), "Set channel to"), 1);
+    }
 }
 
 TEST_F(Boxes, QuittingWaitsForNothingThatIsOpenOrStarting) {

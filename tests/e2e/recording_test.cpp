@@ -31,6 +31,19 @@ TEST_F(SilentRecording, IsCompleteAfterEitherSignal) {
     }
 }
 
+TEST_F(Recording, EndsCompleteAtASignalWithoutAQuestion) {
+    const Bytes stream = readBytes(TestCard{.seconds = 1}.path());
+    writeChannels({{"News", "udp://@" + kGroup}});
+    launch({"--file", "tape.ts"});
+    ASSERT_TRUE(captionHas(" [Recording]"));
+    const Sender sender(kGroup, toDatagrams(stream, true));
+    ASSERT_TRUE(
+        eventually([&] { return readBytes(directory / "tape.ts").size() == stream.size(); }));
+    player->signal(SIGTERM);
+    EXPECT_EQ(player->waitForExit(), 0);
+    EXPECT_EQ(readBytes(directory / "tape.ts"), stream);
+}
+
 TEST_F(Recording, StaysInsideItsDirectoryAndPlaysBack) {
     std::filesystem::create_directory(directory / "tapes");
     writeFile(directory / "ombrix.ini", "[output]\nrecordingdir=tapes\n");

@@ -83,8 +83,6 @@ TEST_F(Tray, ASilentPlayersMenuBeginsAtRecordingAndDoesNotHoldUpAQuit) {
     EXPECT_TRUE(logged("Recording to "));
     EXPECT_TRUE(firstItemIsChecked(openTrayMenu(), true));
     player->signal(SIGINT);
-    ASSERT_TRUE(opens(kRecordingQuestion));
-    player->signal(SIGINT);
     EXPECT_EQ(player->waitForExit(), 0);
 }
 

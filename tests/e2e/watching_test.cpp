@@ -179,6 +179,24 @@ TEST_F(Watching, FullScreenCoversTheMonitorAndComesBackToTheSamePlace) {
     EXPECT_TRUE(isOnTop(false));
 }
 
+TEST_F(Watching, KeepsItsPlaceThroughFullScreenAndTheResizesOfChannelChanges) {
+    watchNews();
+    desktop.run("xdotool windowmove " + window() + " 100 100");  // room to grow on the right
+    ASSERT_TRUE(eventually([&] { return windowArea().value_or(Rect{}).x < 200; }));
+    const Rect before = *windowArea();
+    press("f");
+    ASSERT_TRUE(windowSizeIs(1280, 1024));
+    press("f");
+    ASSERT_TRUE(windowSizeIs(768, 576));
+    ASSERT_TRUE(eventually([&] { return windowArea() == before; }));
+    for (const auto& [width, channel] : {std::pair{1024, 2}, {768, 1}, {1024, 2}}) {
+        press("Up");
+        ASSERT_TRUE(captionHas("Channel " + std::to_string(channel) + ":"));
+        ASSERT_TRUE(windowSizeIs(width, 576));
+        EXPECT_EQ(windowArea(), (Rect{before.x, before.y, width, 576}));
+    }
+}
+
 TEST_F(Watching, StaysOnTopAndFollowsAResize) {
     watchNews();
     mouse("click --repeat 2 --delay 1 3");

@@ -4,6 +4,10 @@
 
 #include <climits>
 
+#include "app/channels.h"
+#include "support/files.h"
+#include "support/headless_sdl.h"
+
 namespace ombrix {
 namespace {
 
@@ -32,6 +36,21 @@ TEST(SettingsTimer, ShowsTheMinutesLeftAndMovesOnlyWhenChanged) {
         applySettings(player, shown, {.timerMinutes = chosenMinutes}, kAccepted);
         EXPECT_EQ(player.options.timer, newDeadline) << deadline << " to " << chosenMinutes;
     }
+}
+
+TEST(SettingsRecording, AnEmptyFileNameLeavesThePlayingChannelAloneAndSaysWhy) {
+    const test::HeadlessSdl sdl;
+    UserInterface ui;
+    Player player(ui);
+    player.globalTimer = std::make_unique<Timer>(700);
+    player.channelTable.entries.assign(1, {ChannelType::Network, "News", "239.1.1.1:1234"});
+    ASSERT_TRUE(setChannel(player, 1));
+    const test::CapturedLog log;
+    applySettings(player, {}, {.record = true}, 0);
+    EXPECT_FALSE(player.options.recording);
+    EXPECT_EQ(test::countOf(log.text(), "finish complete"), 0);
+    EXPECT_EQ(test::countOf(log.text(), "Settings: Cannot record, no file name is given\n"), 1);
+    closeChannel(player);
 }
 
 }  // namespace
