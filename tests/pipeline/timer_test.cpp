@@ -104,12 +104,16 @@ struct Reader {
     std::jthread thread;  // a stop ends its wait
 };
 
-TEST(Timer, HoldsBackAFileReaderThatIsTwoDelaysAhead) {
+TEST(Timer, HoldsBackAFileReaderThatIsTwoDelaysAheadUntilItIsOneAhead) {
     ManualClock clock(700);
     clock.set_file_mode(true);
     clock.sync_pcr(100, {});
     clock.sync_pcr(800, {});  // would never return if it waited: no time passes
     EXPECT_GE(advanceUntilDone(clock, [&] { clock.sync_pcr(900, {}); }), 800);
+
+    // Recordings space their PCRs seconds apart: each must hold the reader back that long.
+    const StreamTime before = clock.now();
+    EXPECT_GE(advanceUntilDone(clock, [&] { clock.sync_pcr(before + 700 + 2500, {}); }), 2500);
 }
 
 TEST(Timer, LetsAFileReaderThatIsLessThanTwoDelaysAheadGoOn) {
