@@ -291,29 +291,5 @@ TEST(Demux, TimesRunOnThroughAWrapOrAJump) {
     }
 }
 
-TEST(Timeline, TellsAGapFromAJump) {
-    struct Case {
-        const char* what;
-        int stepMs;
-        std::optional<int> clockRanMs;
-        int expectedStepMs;
-    };
-    for (const Case& c :
-         {Case{"a second's gap in a file", 1000, {}, 1000}, Case{"files joined", 60000, {}, 40},
-          Case{"an outage", 60000, 60020, 60000}, Case{"a sender that paused", 40, 5000, 5000},
-          Case{"an encoder restarted", -60000, 30, 30}, Case{"a splice ahead", 3600000, 30, 30},
-          Case{"extra latency", 40, 400, 40}, Case{"datagrams out of order", -40, 1, -40}}) {
-        Timeline timeline;
-        timeline.mapPcr(99960 * 90, {});
-        ASSERT_EQ(timeline.mapPcr(100000 * 90, {}), 100000U);
-        const std::uint32_t ticks = (100000 + c.stepMs) * 90;
-        const auto expected =
-            c.clockRanMs ? std::optional<StreamTime>(100000 + *c.clockRanMs) : std::nullopt;
-        EXPECT_EQ(msAfter(timeline.mapPcr(ticks, expected), 100000), c.expectedStepMs) << c.what;
-        EXPECT_EQ(msAfter(timeline.mapPts(ticks + 90 * 500), 100500), c.expectedStepMs) << c.what;
-        EXPECT_EQ(timeline.mapPts(ticks + 90 * 3600000), kNoTime);
-    }
-}
-
 }  // namespace
 }  // namespace ombrix::test

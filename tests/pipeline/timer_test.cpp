@@ -89,14 +89,55 @@ TEST(Timer, RecoversFromASecondOfExtraLatency) {
     }
 }
 
-TEST(Timer, HoldsBackAFileReaderThatIsTwoDelaysAhead) {
+/// A file reader's call on a thread of its own. The clock stands still unless the test moves it.
+struct Reader {
+    Reader(ManualClock& clock, StreamTime pcr)
+        : thread([&clock, pcr, this](std::stop_token stop) {
+              clock.sync_pcr(pcr, stop);
+              done.set_value();
+          }) {}
+
+    bool returned() { return finished.wait_for(10s) == std::future_status::ready; }
+
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::jthread thread;  // a stop ends its wait
+};
+
+TEST(Timer, HoldsBackAFileReaderThatIsTwoDelaysAheadUntilItIsOneAhead) {
     ManualClock clock(700);
     clock.set_file_mode(true);
     clock.sync_pcr(100, {});
     clock.sync_pcr(800, {});  // would never return if it waited: no time passes
     EXPECT_GE(advanceUntilDone(clock, [&] { clock.sync_pcr(900, {}); }), 800);
 
-    std::jthread stopped([&](std::stop_token stop) { clock.sync_pcr(90000, stop); });
+    // Recordings space their PCRs seconds apart: each must hold the reader back that long.
+    const StreamTime before = clock.now();
+    EXPECT_GE(advanceUntilDone(clock, [&] { clock.sync_pcr(before + 700 + 2500, {}); }), 2500);
+}
+
+TEST(Timer, LetsAFileReaderThatIsLessThanTwoDelaysAheadGoOn) {
+    for (const int aheadMs : {-2300, -700, 0, 1400}) {
+        ManualClock clock(700);
+        clock.set_file_mode(true);
+        clock.sync_pcr(100000, {});
+        clock.advance(3000);
+        Reader reader(clock, clock.now() + aheadMs);
+        EXPECT_TRUE(reader.returned()) << aheadMs;
+    }
+}
+
+TEST(Timer, AStopEndsTheWaitOfAFileReader) {
+    ManualClock clock(700);
+    clock.set_file_mode(true);
+    clock.sync_pcr(100, {});
+    const StreamTime before = clock.now();
+    Reader reader(clock, 90000);
+    reader.thread.request_stop();
+    const bool returned = reader.returned();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(clock.now(), before);
+    if (!returned) clock.reset();  // so that the thread can end
 }
 
 TEST(Timer, AWaitEndsAtItsTimeOrByAResetOrAStop) {

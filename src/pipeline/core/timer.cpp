@@ -18,7 +18,10 @@ constexpr int kCalibrationPeriods = 26;
 constexpr double kMinTrimIntervalMs = 4;
 constexpr double kTrimSpread = 10;  // an error is made good over this many PCR intervals
 constexpr double kMaxTrimMsPerTick = 0.2;
-constexpr double kMaxReaderSleepMs = 1000;
+// A file reader that is ahead sleeps until it is one delay ahead, but no longer than PCRs may lie
+// apart: recordings space them up to 2.4 s, and the demultiplexer steps over larger leaps. A
+// shorter limit would let the reader run further ahead at every PCR. A stop or a reset ends it.
+constexpr double kMaxReaderSleepMs = 10000;
 
 }  // namespace
 

@@ -147,11 +147,11 @@ ByteView mpeg_demux::parse_ts_header(const TsPacket& packet, bool waiting) {
 void mpeg_demux::take_pcr(const TsPacket& packet) {
     const auto ticks = packet.pcr();
     if (!ticks) return;
-    const StreamTime pcr =
+    const auto pcr =
         timeline.mapPcr(*ticks, file_mode ? std::nullopt : context.timer.expected_pcr());
-    if (packet.isDiscontinuous()) return;
+    if (!pcr || packet.isDiscontinuous()) return;
     ++pcr_count;
-    context.timer.sync_pcr(pcr, stop);
+    context.timer.sync_pcr(*pcr, stop);
 }
 
 std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool waiting,
