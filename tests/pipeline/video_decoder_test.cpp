@@ -164,6 +164,19 @@ TEST(VideoDecoders, EachPictureKeepsItsOwnFormatAcrossAChange) {
     }
 }
 
+TEST(VideoDecoders, EachPictureKeepsItsOwnDurationAcrossAChangeOfRate) {
+    for (const std::string codec : {"-c:v mpeg2video -bf 2", "-c:v libx264 -bf 3"}) {
+        Playback playback;
+        playback.play(joined({clip(codec), clip(codec + " -r 50")}));
+        const auto& shown = playback.pictures.shown;
+        ASSERT_GE(shown.size(), 57U) << codec;
+        for (std::size_t back = 1; back <= shown.size(); ++back) {
+            EXPECT_DOUBLE_EQ(shown[shown.size() - back].duration, back <= 30 ? 20 : 40)
+                << codec << back;
+        }
+    }
+}
+
 TEST(MpegDecoder, ReadsTheAspectOfASequenceHeaderThatTwoPesPacketsShare) {
     const Bytes wide = readBytes(clip("-bf 2 -aspect 16:9", "720x576", 30, "mpeg2video"));
     const Bytes narrow = readBytes(clip("-bf 2 -aspect 4:3", "720x576", 30, "mpeg2video"));
