@@ -177,6 +177,18 @@ TEST(VideoDecoders, EachPictureKeepsItsOwnDurationAcrossAChangeOfRate) {
     }
 }
 
+TEST(VideoDecoders, ReportTheBitRateThatTheStreamStates) {
+    const std::pair<std::string, int> cases[] = {
+        {"-c:v mpeg2video -b:v 2M -maxrate 2M -bufsize 1M", 2000000},
+        {"-c:v libx264 -b:v 2M", -1},  // no timing model in its parameters, so no rate
+    };
+    for (const auto& [codec, bitsPerSecond] : cases) {
+        Playback playback;
+        playback.play(clip(codec));
+        EXPECT_EQ(playback.videoBitRate, bitsPerSecond) << codec;
+    }
+}
+
 TEST(MpegDecoder, ReadsTheAspectOfASequenceHeaderThatTwoPesPacketsShare) {
     const Bytes wide = readBytes(clip("-bf 2 -aspect 16:9", "720x576", 30, "mpeg2video"));
     const Bytes narrow = readBytes(clip("-bf 2 -aspect 4:3", "720x576", 30, "mpeg2video"));

@@ -84,6 +84,7 @@ bool H264Codec::open() {
     context.reset(avcodec_alloc_context3(codec));
     if (!context || !frame || !packet) throw std::bad_alloc();
     context->opaque = this;
+    context->bit_rate = 0;  // what an encoder aims at, until a stream says otherwise
     context->get_buffer2 = libav_get_buffer;
     context->thread_count = 1;    // the callbacks belong on this thread
     context->apply_cropping = 0;  // the renderer crops
@@ -211,7 +212,8 @@ void H264Codec::queueFrame() {
     picture->duration =
         frame->pkt_duration > 0 ? frame->pkt_duration / kDurationUnitsPerMs : kDefaultDurationMs;
     picture->pts = frame->pts == AV_NOPTS_VALUE ? kNoTime : static_cast<StreamTime>(frame->pts);
-    feed.queue(*picture, static_cast<int>(std::min<std::int64_t>(context->bit_rate, INT_MAX)));
+    const std::int64_t bitRate = context->bit_rate > 0 ? context->bit_rate : -1;
+    feed.queue(*picture, static_cast<int>(std::min<std::int64_t>(bitRate, INT_MAX)));
     if (backing.spare) feed.sink.releasePicture(picture->index);
 }
 
