@@ -58,17 +58,20 @@ std::optional<int> HeardTimes::handOver(std::size_t frames, double nowUs) {
     const double before = handedFrames;
     handedFrames += frames;
     handedAtUs = nowUs;
-    if (answerCount < origins.size()) return std::nullopt;
+    if (answerCount == 0) return std::nullopt;
     auto sorted = origins;
     std::ranges::sort(sorted);
     const double heardFrames = (nowUs - sorted[sorted.size() / 2]) * framesPerUs;
     return static_cast<int>(std::clamp(before - heardFrames, 0.0, 1e7));
 }
 
-void HeardTimes::answer(double askedAtUs, double answeredAtUs, double queuedUs) {
-    if (handedAtUs + kTransitUs > askedAtUs) return;
+bool HeardTimes::answer(double askedAtUs, double answeredAtUs, double queuedUs) {
+    if (handedAtUs + kTransitUs > askedAtUs) return false;
     const double answeredAt = (askedAtUs + answeredAtUs) / 2;
-    origins[answerCount++ % origins.size()] = answeredAt + queuedUs - handedFrames / framesPerUs;
+    const double origin = answeredAt + queuedUs - handedFrames / framesPerUs;
+    if (answerCount == 0) origins.fill(origin);  // better than a guess, until others outvote it
+    origins[answerCount++ % origins.size()] = origin;
+    return true;
 }
 
 /// A second connection to PulseAudio, which watches this process's stream on a thread of its own.

@@ -21,8 +21,8 @@ public:
 
     /// Asked at one time and answered at the other, the server held for that long what it had been
     /// handed of the stream. A buffer handed over as it answered may have been counted or not, so
-    /// then the answer is passed over.
-    void answer(double askedAtUs, double answeredAtUs, double queuedUs);
+    /// then the answer is passed over: false.
+    bool answer(double askedAtUs, double answeredAtUs, double queuedUs);
 
 private:
     const double framesPerUs;

@@ -172,6 +172,7 @@ TEST(HeardTimes, KnowTheDelayOfEveryBufferFromTheServersAnswers) {
         };
         std::optional<Question> question;
         int questionCount = 0;
+        int answerCount = 0;  // that count
         double nextQuestionUs = 30000;
         int checked = 0;
         for (double handUs = 0; handUs < 30e6;) {
@@ -184,8 +185,8 @@ TEST(HeardTimes, KnowTheDelayOfEveryBufferFromTheServersAnswers) {
                 continue;
             }
             if (question && question->answeredUs < handUs) {
-                heard.answer(question->askedUs, question->answeredUs,
-                             queuedUs(question->measuredUs));
+                answerCount += heard.answer(question->askedUs, question->answeredUs,
+                                            queuedUs(question->measuredUs));
                 nextQuestionUs = question->askedUs + 100000;
                 question.reset();
                 continue;
@@ -195,7 +196,7 @@ TEST(HeardTimes, KnowTheDelayOfEveryBufferFromTheServersAnswers) {
             const double heardBeforeMs =
                 (handedFrames - playedFrames(handUs)) / framesPerUs / 1000 + c.deviceMs;
             const std::optional<int> estimate = heard.handOver(c.bufferFrames, handUs);
-            if (handUs > 1e6) {
+            if (answerCount > 0) {  // before, a guess has to do
                 ASSERT_TRUE(estimate) << handUs;
                 ASSERT_NEAR(*estimate / framesPerUs / 1000, heardBeforeMs, 2) << handUs;
                 ++checked;
@@ -206,7 +207,7 @@ TEST(HeardTimes, KnowTheDelayOfEveryBufferFromTheServersAnswers) {
                          : std::max(handUs + 200, arrivals[2] + (arrivals.size() - 2.0) * bufferUs +
                                                       upTo(c.wakeUpLateMs * 1000));
         }
-        EXPECT_GT(checked * bufferUs, 28e6) << c.rateHz;
+        EXPECT_GT(checked * bufferUs, 29e6) << c.rateHz;
     }
 }
 
