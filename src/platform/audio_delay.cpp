@@ -20,7 +20,7 @@ constexpr int kBuffersAtSoundServer = 3;
 constexpr int kBuffersAtDevice = 2;
 
 constexpr pa_usec_t kQuestionIntervalUs = 100000;
-constexpr pa_usec_t kTransitUs = 2000;  // a buffer handed over this lately may not have arrived
+constexpr double kTransitUs = 2000;  // a buffer handed over this lately may not have arrived
 
 constexpr int kLongestPollMs = 100;
 constexpr auto kCloseGrace = std::chrono::seconds(1);
@@ -54,12 +54,30 @@ extern "C" pa_operation* pa_context_set_name(pa_context*, const char*, pa_contex
     return nullptr;
 }
 
+std::optional<int> HeardTimes::handOver(std::size_t frames, double nowUs) {
+    const double before = handedFrames;
+    handedFrames += frames;
+    handedAtUs = nowUs;
+    if (answerCount == 0) return std::nullopt;
+    auto sorted = origins;
+    std::ranges::sort(sorted);
+    const double heardFrames = (nowUs - sorted[sorted.size() / 2]) * framesPerUs;
+    return static_cast<int>(std::clamp(before - heardFrames, 0.0, 1e7));
+}
+
+bool HeardTimes::answer(double askedAtUs, double answeredAtUs, double queuedUs) {
+    if (handedAtUs + kTransitUs > askedAtUs) return false;
+    const double answeredAt = (askedAtUs + answeredAtUs) / 2;
+    const double origin = answeredAt + queuedUs - handedFrames / framesPerUs;
+    if (answerCount == 0) origins.fill(origin);  // better than a guess, until others outvote it
+    origins[answerCount++ % origins.size()] = origin;
+    return true;
+}
+
 /// A second connection to PulseAudio, which watches this process's stream on a thread of its own.
-/// Each answer says when the stream's first frame was heard, had it played evenly since; from that
-/// follows the time of any buffer, however unevenly SDL calls for them.
 class AudioDelay::SoundServer {
 public:
-    explicit SoundServer(int rateHz) : framesPerUs(rateHz / 1e6) {
+    explicit SoundServer(int rateHz) : heard(rateHz) {
         if (!context || pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             return;
         }
@@ -84,14 +102,7 @@ public:
 
     std::optional<int> delayOfNext(std::size_t frames) {
         const std::lock_guard lock(mutex);
-        const double before = handedFrames;
-        handedFrames += frames;
-        handedAt = pa_rtclock_now();
-        if (answerCount < origins.size()) return std::nullopt;
-        auto sorted = origins;
-        std::ranges::sort(sorted);
-        const double heardFrames = (handedAt - sorted[sorted.size() / 2]) * framesPerUs;
-        return static_cast<int>(std::clamp(before - heardFrames, 0.0, 1e7));
+        return heard.handOver(frames, static_cast<double>(pa_rtclock_now()));
     }
 
 private:
@@ -121,23 +132,17 @@ private:
         if (!owner || owner != std::to_string(getpid()) || queuedUs == 0) return;
 
         const std::lock_guard lock(mutex);
-        if (handedAt + kTransitUs > *askedAt) return;
-        const double answeredAt = (*askedAt + pa_rtclock_now()) / 2.0;
-        origins[answerCount++ % origins.size()] =
-            answeredAt + queuedUs - handedFrames / framesPerUs;
+        heard.answer(static_cast<double>(*askedAt), static_cast<double>(pa_rtclock_now()),
+                     static_cast<double>(queuedUs));
     }
 
-    const double framesPerUs;
     pa_threaded_mainloop* const loop = pa_threaded_mainloop_new();
     pa_context* const context =
         loop ? pa_context_new(pa_threaded_mainloop_get_api(loop), "Ombrix") : nullptr;
     std::optional<pa_usec_t> askedAt;  // of the question that is out; the loop's thread only
 
-    std::mutex mutex;  // guards the rest
-    double handedFrames = 0;
-    pa_usec_t handedAt = 0;
-    std::array<double, 3> origins{};  // by the latest answers, of which the middle one counts
-    std::size_t answerCount = 0;
+    std::mutex mutex;  // guards what is heard
+    HeardTimes heard;
 };
 
 AudioDelay::AudioDelay(int rateHz, int bufferFrames) {

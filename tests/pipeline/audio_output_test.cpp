@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
 #include <future>
+#include <random>
 
 #include "pipeline/audio/sdl_audio.h"
+#include "platform/audio_delay.h"
 #include "support/files.h"
 #include "support/headless_sdl.h"
 #include "support/manual_clock.h"
@@ -130,6 +132,82 @@ TEST(AudioRing, WhatFollowsAFaultIsInStepAtOnce) {
             ASSERT_NEAR(late.value_or(0), 0, 12) << c.what << " at " << ms;
         }
         EXPECT_GT(heard * bench.bufferMs, 14900 - std::max(c.lostMs, c.stalledMs)) << c.what;
+    }
+}
+
+/// A sound server's stream that begins to play once it holds three buffers, into a device that
+/// takes a known time, and a player that hands over a buffer whenever there is room for one.
+TEST(HeardTimes, KnowTheDelayOfEveryBufferFromTheServersAnswers) {
+    struct Case {
+        int rateHz, bufferFrames;
+        double deviceMs;      // from the server to the ear
+        double wakeUpLateMs;  // at most, as the player's thread is woken for a buffer
+        double roundTripMs;   // of a question
+    };
+    for (const Case c : {Case{48000, 2048, 25, 0, 0.2},
+                         {48000, 2048, 180, 20, 0.5},
+                         {44100, 1024, 40, 5, 6},
+                         {48000, 2048, 60, 2, 10},
+                         {22050, 4096, 10, 60, 1}}) {
+        const double framesPerUs = c.rateHz / 1e6;
+        const double bufferUs = c.bufferFrames / framesPerUs;
+        std::mt19937 random(1);
+        const auto upTo = [&](double us) {
+            return std::uniform_real_distribution<double>(0, us)(random);
+        };
+
+        std::vector<double> arrivals;  // of each buffer at the server
+        const auto playedFrames = [&](double us) {
+            return arrivals.size() < 3 || us < arrivals[2] ? 0 : (us - arrivals[2]) * framesPerUs;
+        };
+        const auto queuedUs = [&](double us) {
+            const auto arrived =
+                std::ranges::count_if(arrivals, [&](double at) { return at <= us; });
+            return (arrived * c.bufferFrames - playedFrames(us)) / framesPerUs + c.deviceMs * 1000;
+        };
+
+        platform::HeardTimes heard(c.rateHz);
+        struct Question {
+            double askedUs, measuredUs, answeredUs;
+        };
+        std::optional<Question> question;
+        int questionCount = 0;
+        int answerCount = 0;  // that count
+        double nextQuestionUs = 30000;
+        int checked = 0;
+        for (double handUs = 0; handUs < 30e6;) {
+            if (!question && nextQuestionUs < handUs) {
+                // Now and then the server is busy, and nothing tells when it measured.
+                const bool isSlow = ++questionCount % 5 == 0;
+                const double tripUs = isSlow ? 40000 : c.roundTripMs * 1000;
+                const double measuredUs = tripUs * (isSlow ? upTo(1) : 0.4 + upTo(0.2));
+                question = {nextQuestionUs, nextQuestionUs + measuredUs, nextQuestionUs + tripUs};
+                continue;
+            }
+            if (question && question->answeredUs < handUs) {
+                answerCount += heard.answer(question->askedUs, question->answeredUs,
+                                            queuedUs(question->measuredUs));
+                nextQuestionUs = question->askedUs + 100000;
+                question.reset();
+                continue;
+            }
+
+            const double handedFrames = arrivals.size() * c.bufferFrames;
+            const double heardBeforeMs =
+                (handedFrames - playedFrames(handUs)) / framesPerUs / 1000 + c.deviceMs;
+            const std::optional<int> estimate = heard.handOver(c.bufferFrames, handUs);
+            if (answerCount > 0) {  // before, a guess has to do
+                ASSERT_TRUE(estimate) << handUs;
+                ASSERT_NEAR(*estimate / framesPerUs / 1000, heardBeforeMs, 2) << handUs;
+                ++checked;
+            }
+            arrivals.push_back(handUs + 100);
+            handUs = arrivals.size() < 3
+                         ? handUs + 300
+                         : std::max(handUs + 200, arrivals[2] + (arrivals.size() - 2.0) * bufferUs +
+                                                      upTo(c.wakeUpLateMs * 1000));
+        }
+        EXPECT_GT(checked * bufferUs, 29e6) << c.rateHz;
     }
 }
 

@@ -28,16 +28,28 @@ Bytes joined(const std::vector<std::string>& clips) {
     return {all.begin(), all.end()};
 }
 
-/// An elementary stream in PES packets of a fixed size, of which only the first has a time.
-Bytes inPesPackets(int streamType, const Bytes& elementary, std::size_t packetBytes) {
+/// An elementary stream in PES packets that end at those offsets and at its end, of which only the
+/// first has a time.
+Bytes inPesPackets(int streamType, const Bytes& elementary, std::vector<std::size_t> ends) {
+    ends.push_back(elementary.size());
     StreamBuilder stream;
     stream.pat({{1, 32}}).pmt({1, 32}, 33, {{streamType, 34}}).pcr(33, 1000);
-    for (std::size_t at = 0; at < elementary.size(); at += packetBytes) {
-        const std::size_t end = std::min(at + packetBytes, elementary.size());
+    std::size_t at = 0;
+    for (const std::size_t end : ends) {
         stream.pes(34, at == 0 ? std::optional(1500) : std::nullopt,
                    Bytes(elementary.begin() + at, elementary.begin() + end));
+        at = end;
     }
     return stream.bytes;
+}
+
+/// The same in packets of a fixed size.
+Bytes inPesPackets(int streamType, const Bytes& elementary, std::size_t packetBytes) {
+    std::vector<std::size_t> ends;
+    for (std::size_t end = packetBytes; end < elementary.size(); end += packetBytes) {
+        ends.push_back(end);
+    }
+    return inPesPackets(streamType, elementary, ends);
 }
 
 /// The pictures are the last ones of the reference, each within that mean error.
@@ -149,6 +161,72 @@ TEST(VideoDecoders, EachPictureKeepsItsOwnFormatAcrossAChange) {
             EXPECT_NEAR(picture.format.aspect, back <= 60 ? 16.0 / 9 : 4.0 / 3, 0.01) << back;
             EXPECT_EQ(picture.changed, back == 30 || back == 60 || back == shown.size()) << back;
         }
+    }
+}
+
+TEST(VideoDecoders, EachPictureKeepsItsOwnDurationAcrossAChangeOfRate) {
+    for (const std::string codec : {"-c:v mpeg2video -bf 2", "-c:v libx264 -bf 3"}) {
+        Playback playback;
+        playback.play(joined({clip(codec), clip(codec + " -r 50")}));
+        const auto& shown = playback.pictures.shown;
+        ASSERT_GE(shown.size(), 57U) << codec;
+        for (std::size_t back = 1; back <= shown.size(); ++back) {
+            EXPECT_DOUBLE_EQ(shown[shown.size() - back].duration, back <= 30 ? 20 : 40)
+                << codec << back;
+        }
+    }
+}
+
+TEST(VideoDecoders, ReportTheBitRateThatTheStreamStates) {
+    const std::pair<std::string, int> cases[] = {
+        {"-c:v mpeg2video -b:v 2M -maxrate 2M -bufsize 1M", 2000000},
+        {"-c:v libx264 -b:v 2M", -1},  // no timing model in its parameters, so no rate
+    };
+    for (const auto& [codec, bitsPerSecond] : cases) {
+        Playback playback;
+        playback.play(clip(codec));
+        EXPECT_EQ(playback.videoBitRate, bitsPerSecond) << codec;
+    }
+}
+
+TEST(MpegDecoder, ReadsTheAspectOfASequenceHeaderThatTwoPesPacketsShare) {
+    const Bytes wide = readBytes(clip("-bf 2 -aspect 16:9", "720x576", 30, "mpeg2video"));
+    const Bytes narrow = readBytes(clip("-bf 2 -aspect 4:3", "720x576", 30, "mpeg2video"));
+    Bytes both = narrow;
+    both.insert(both.end(), wide.begin(), wide.end());
+    struct Case {
+        const Bytes& elementary;
+        std::size_t cut;  // between two PES packets
+    };
+    // Its start code and then the size, the aspect or the rate.
+    for (const Case c :
+         {Case{wide, 4}, {wide, 6}, {wide, 7}, {wide, 8}, {both, narrow.size() + 6}}) {
+        Playback playback;
+        playback.play(inPesPackets(STREAM_MPEG2_VIDEO, c.elementary, {c.cut, c.cut + 4000}));
+        const auto& shown = playback.pictures.shown;
+        ASSERT_GE(shown.size(), 27U) << c.cut;
+        for (std::size_t back = 1; back <= shown.size(); ++back) {
+            const Shown& picture = shown[shown.size() - back];
+            EXPECT_NEAR(picture.format.aspect, back <= 30 ? 16.0 / 9 : 4.0 / 3, 1e-9)
+                << c.cut << " " << back;
+            EXPECT_EQ(picture.changed, back == shown.size() || back == 30) << c.cut << " " << back;
+        }
+    }
+}
+
+TEST(MpegDecoder, KnowsEachMpeg1AspectCode) {
+    // How much higher than wide a sample is, by aspect_ratio_information.
+    constexpr double kSampleHeights[] = {1.0,    0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
+                                         0.9157, 0.9815, 1.0255, 1.0695, 1.0950, 1.1575, 1.2015};
+    for (int code = 1; code <= 14; ++code) {
+        const int height = static_cast<int>(std::lround(kSampleHeights[code - 1] * 10000));
+        Playback playback;
+        playback.play(
+            clip(formatText("-c:v mpeg1video -g 1 -vf setsar=10000/%d", height), "352x288", 3));
+        ASSERT_FALSE(playback.pictures.shown.empty()) << code;
+        EXPECT_DOUBLE_EQ(playback.pictures.shown[0].format.aspect,
+                         mpegDisplayAspect(false, code, 352, 288))
+            << code;
     }
 }
 

@@ -118,19 +118,18 @@ bool Desktop::activate(const std::string& window) const {
            run("xdotool windowactivate " + window + " getactivewindow") == window + "\n";
 }
 
-Speakers::Speakers() {
+Speakers::Speakers(const std::string& sink) {
     const std::string socket = files / "socket";
     variables = {{"PULSE_SERVER", "unix:" + socket},
                  {"PULSE_COOKIE", files / "cookie"},
                  {"SDL_AUDIODRIVER", "pulse"}};
-    server.emplace(
-        Arguments{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                  "--disable-shm", "-L", "module-null-sink sink_name=out rate=48000 norewinds=1",
-                  "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
-        Process::Setup{{{"HOME", files.path()}, {"XDG_RUNTIME_DIR", files.path()}},
-                       "",
-                       "/dev/null",
-                       files / "log"});
+    server.emplace(Arguments{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                             "--use-pid-file=no", "--disable-shm", "-L", sink, "-L",
+                             "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
+                   Process::Setup{{{"HOME", files.path()}, {"XDG_RUNTIME_DIR", files.path()}},
+                                  "",
+                                  "/dev/null",
+                                  files / "log"});
     require(eventually([&] { return !shell("pactl info || true", variables).empty(); }),
             "pulseaudio did not start: " + readText(files / "log"));
     recorder.emplace(Arguments{"parec", "-d", "out.monitor", "--raw", "--format=s16le",

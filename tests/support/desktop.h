@@ -63,7 +63,9 @@ class Speakers {
 public:
     static constexpr int kRateHz = 48000;
 
-    Speakers();
+    /// The sound server's module that plays, with its arguments; its sink is called "out".
+    explicit Speakers(
+        const std::string& sink = "module-null-sink sink_name=out rate=48000 norewinds=1");
 
     const Environment& environment() const { return variables; }
 

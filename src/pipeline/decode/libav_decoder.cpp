@@ -1,6 +1,7 @@
 #include "pipeline/decode/libav_decoder.h"
 
 #include <climits>
+#include <cmath>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,6 +20,7 @@ static_assert(FIFO::kReadAheadBytes >= AV_INPUT_BUFFER_PADDING_SIZE);
 constexpr AVCodecID codecId = AV_CODEC_ID_H264;
 constexpr int kPitchAlignment = 128;  // leaves the chroma lines aligned for the widest vectors
 constexpr double kDefaultDurationMs = 40;
+constexpr double kDurationUnitsPerMs = 1e6;        // a packet's duration is an integer: nanoseconds
 constexpr std::size_t kMaxPictureBytes = 8 << 20;  // coded; beyond it the parser only hoards junk
 
 template <typename T, void (*release)(T**)>
@@ -82,6 +84,7 @@ bool H264Codec::open() {
     context.reset(avcodec_alloc_context3(codec));
     if (!context || !frame || !packet) throw std::bad_alloc();
     context->opaque = this;
+    context->bit_rate = 0;  // what an encoder aims at, until a stream says otherwise
     context->get_buffer2 = libav_get_buffer;
     context->thread_count = 1;    // the callbacks belong on this thread
     context->apply_cropping = 0;  // the renderer crops
@@ -169,6 +172,12 @@ std::size_t H264Codec::parse(std::span<const std::uint8_t> bytes, std::int64_t p
     if (packet->size > 0) {
         bytesInParser = 0;
         packet->pts = parser->pts;
+        // What the parser has read of these bytes, and not yet of those behind them. The decoder
+        // lags: at a change of rate it still holds pictures of the rate before.
+        const AVRational rate = context->framerate;
+        packet->duration = rate.num > 0 && rate.den > 0
+                               ? std::llround(kDurationUnitsPerMs * 1000 / av_q2d(rate))
+                               : 0;
         send(packet.get());
     }
     return used;
@@ -200,10 +209,11 @@ void H264Codec::queueFrame() {
     format.aspect = h264DisplayAspect(format.width, format.height,
                                       sample.num > 0 && sample.den > 0 ? av_q2d(sample) : 1);
 
-    const AVRational rate = context->framerate;
-    picture->duration = rate.num > 0 && rate.den > 0 ? 1000 / av_q2d(rate) : kDefaultDurationMs;
+    picture->duration =
+        frame->pkt_duration > 0 ? frame->pkt_duration / kDurationUnitsPerMs : kDefaultDurationMs;
     picture->pts = frame->pts == AV_NOPTS_VALUE ? kNoTime : static_cast<StreamTime>(frame->pts);
-    feed.queue(*picture, static_cast<int>(std::min<std::int64_t>(context->bit_rate, INT_MAX)));
+    const std::int64_t bitRate = context->bit_rate > 0 ? context->bit_rate : -1;
+    feed.queue(*picture, static_cast<int>(std::min<std::int64_t>(bitRate, INT_MAX)));
     if (backing.spare) feed.sink.releasePicture(picture->index);
 }
 

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <climits>
-#include <cstring>
 #include <map>
 #include <utility>
 
@@ -22,17 +21,36 @@ namespace {
 using ByteView = std::span<const std::uint8_t>;
 
 // ISO/IEC 13818-2, 6.2.2.1
-constexpr std::array<std::uint8_t, 4> kSequenceHeaderCode = {0, 0, 1, 0xB3};
 constexpr std::array<std::uint8_t, 4> kSequenceEndCode = {0, 0, 1, 0xB7};
-constexpr std::size_t kAspectByte = 7;
 constexpr double kFramePeriodsPerMs = 27000;
 
-/// The offset of the first sequence header from `from` on, or the size when there is none.
-std::size_t findSequenceHeader(ByteView bytes, std::size_t from) {
-    const auto* found = static_cast<const std::uint8_t*>(
-        memmem(bytes.data() + from, bytes.size() - from, kSequenceHeaderCode.data(),
-               kSequenceHeaderCode.size()));
-    return found ? found - bytes.data() : bytes.size();
+/// The aspect_ratio_information of a sequence header. The library passes on only the shape of a
+/// sample that follows from it, for MPEG-2 worked out for the display size.
+int aspectCode(const mpeg2_sequence_t& sequence) {
+    const std::uint64_t across = sequence.pixel_width;
+    const std::uint64_t down = sequence.pixel_height;
+    const auto isShape = [&](std::uint64_t width, std::uint64_t height) {
+        return across * height == down * width;
+    };
+    if (across == 0 || down == 0) return 0;  // a code that stands for no shape
+    if (sequence.flags & SEQ_FLAG_MPEG2) {
+        const std::uint64_t width = sequence.display_width;
+        const std::uint64_t height = sequence.display_height;
+        if (isShape(4 * height, 3 * width)) return 2;
+        if (isShape(16 * height, 9 * width)) return 3;
+        if (isShape(221 * height, 100 * width)) return 4;
+        return 1;
+    }
+    // ISO/IEC 11172-2, 2.4.3.2, with the library's own values for the television codes
+    constexpr std::pair<int, std::pair<int, int>> kTelevisionCodes[] = {
+        {1, {1, 1}}, {3, {64, 45}}, {6, {32, 27}}, {8, {59, 54}}, {12, {10, 11}}};
+    for (const auto& [code, shape] : kTelevisionCodes) {
+        if (isShape(shape.first, shape.second)) return code;
+    }
+    for (int code = 2; code < 15; ++code) {
+        if (isShape(2000, 88 * code + 1171)) return code;
+    }
+    return 0;
 }
 
 mpeg2dec_t* openLibrary() {
@@ -68,7 +86,6 @@ private:
     /// The pool picture in each of the library's three frame records. Damage can make the library
     /// forget to report a discard, but a record that it fills anew has given up its old picture.
     std::map<const mpeg2_fbuf_t*, Picture> held;
-    int aspectCode = 0;  // the library does not pass it on
     bool showing = false;
     bool sawIntraPicture = false;
     bool refusedChroma = false;
@@ -76,16 +93,7 @@ private:
 
 void MpegCodec::decode(const AccessUnit& unit) {
     mpeg2_tag_picture(library.get(), unit.pts, 0);
-    std::size_t parsed = 0;
-    for (std::size_t header = findSequenceHeader(unit.data, 0);
-         header + kAspectByte < unit.data.size(); header = findSequenceHeader(unit.data, parsed)) {
-        // The start code completes the last picture of the sequence before.
-        const std::size_t codeEnd = header + kSequenceHeaderCode.size();
-        parse(unit.data.subspan(parsed, codeEnd - parsed));
-        parsed = codeEnd;
-        aspectCode = unit.data[header + kAspectByte] >> 4;
-    }
-    parse(unit.data.subspan(parsed));
+    parse(unit.data);
 }
 
 void MpegCodec::parse(ByteView bytes) {
@@ -136,7 +144,8 @@ bool MpegCodec::supplyPicture() {
     const int width = static_cast<int>(sequence.picture_width);
     const int height = static_cast<int>(sequence.picture_height);
     const bool isMpeg2 = sequence.flags & SEQ_FLAG_MPEG2;
-    picture->format = {width, height, mpegDisplayAspect(isMpeg2, aspectCode, width, height)};
+    picture->format = {width, height,
+                       mpegDisplayAspect(isMpeg2, aspectCode(sequence), width, height)};
     picture->duration = sequence.frame_period / kFramePeriodsPerMs;
 
     std::uint8_t* planes[] = {picture->y, picture->u, picture->v};
