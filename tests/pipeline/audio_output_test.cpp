@@ -168,27 +168,29 @@ TEST(HeardTimes, KnowTheDelayOfEveryBufferFromTheServersAnswers) {
 
         platform::HeardTimes heard(c.rateHz);
         struct Question {
-            double askedUs, measuredUs, answeredUs;
+            double askedUs = 0, measuredUs = 0, answeredUs = 0;
         };
-        std::optional<Question> question;
+        Question question;
+        bool asked = false;  // and not yet answered
         int questionCount = 0;
         int answerCount = 0;  // that count
         double nextQuestionUs = 30000;
         int checked = 0;
         for (double handUs = 0; handUs < 30e6;) {
-            if (!question && nextQuestionUs < handUs) {
+            if (!asked && nextQuestionUs < handUs) {
                 // Now and then the server is busy, and nothing tells when it measured.
                 const bool isSlow = ++questionCount % 5 == 0;
                 const double tripUs = isSlow ? 40000 : c.roundTripMs * 1000;
                 const double measuredUs = tripUs * (isSlow ? upTo(1) : 0.4 + upTo(0.2));
                 question = {nextQuestionUs, nextQuestionUs + measuredUs, nextQuestionUs + tripUs};
+                asked = true;
                 continue;
             }
-            if (question && question->answeredUs < handUs) {
-                answerCount += heard.answer(question->askedUs, question->answeredUs,
-                                            queuedUs(question->measuredUs));
-                nextQuestionUs = question->askedUs + 100000;
-                question.reset();
+            if (asked && question.answeredUs < handUs) {
+                answerCount += heard.answer(question.askedUs, question.answeredUs,
+                                            queuedUs(question.measuredUs));
+                nextQuestionUs = question.askedUs + 100000;
+                asked = false;
                 continue;
             }
 
