@@ -144,6 +144,11 @@ TEST(FullRange, AScaledPictureIsTheUnscaledOneAtTheSmallerSize) {
             FullRangeWriter writer;
             writer.write(unscaled.targets(), unscaled.pitches, full, picture.from(cropH, cropV),
                          params, mode, *deinterlacer);
+            // Unscaled, it is exactly what the deinterlacer writes, expanded.
+            Surface deinterlaced(full);
+            deinterlacer->deinterlace(deinterlaced.targets(), picture.from(cropH, cropV), params);
+            expandPlanes(deinterlaced.targets(), deinterlaced.pitches, full.width, full.lines);
+            ASSERT_EQ(unscaled.planes, deinterlaced.planes);
             writer.write(smaller.targets(), smaller.pitches, scaled, picture.from(cropH, cropV),
                          params, mode, *deinterlacer);
 

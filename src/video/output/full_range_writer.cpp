@@ -30,21 +30,24 @@ void FullRangeWriter::write(const TargetPlanes& target, const Pitches& targetPit
                             const Deinterlacer& deinterlacer) {
     const bool halves = deinterlacer.halvesHeight();
     const FrameSize frame{params.width, params.height >> halves & ~1};
-    if (targetSize == frame && mode == DEINT_WEAVE) {
-        expandPlanes(target, targetPitches, source, params.srcPitch, frame.width, frame.lines);
-        return;
-    }
-    if (targetSize == frame) {
-        deinterlacer.deinterlace(target, source, params);
-        expandPlanes(target, targetPitches, frame.width, frame.lines);
-        return;
-    }
+    // Weave and discard pick lines, so the picture itself serves as what they would write.
+    const bool picksLines = mode == DEINT_WEAVE || mode == DEINT_DISCARD;
     SourcePlanes planes = source;
     Pitches pitches = params.srcPitch;
     if (mode == DEINT_DISCARD) {
         // The first field is every other line of the picture.
         for (int& pitch : pitches) pitch *= 2;
-    } else if (mode != DEINT_WEAVE) {
+    }
+    if (targetSize == frame) {
+        if (!picksLines) {
+            deinterlacer.deinterlace(target, source, params);
+            planes = {target[0], target[1], target[2]};
+            pitches = targetPitches;
+        }
+        expandPlanes(target, targetPitches, planes, pitches, frame.width, frame.lines);
+        return;
+    }
+    if (!picksLines) {
         planes = deinterlace(source, params, frame, deinterlacer);
         pitches = chromaAndLuma(frame.width);
     }
