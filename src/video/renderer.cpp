@@ -166,7 +166,8 @@ bool Renderer::reopen(const Layout& wanted, const PictureFormat& format) {
         logLine("Renderer: Invalid video size %dx%d!", layout.width, layout.height);
         return true;
     }
-    outputOpen = output->open(layout.width, layout.height, settings.fourcc, settings.screen);
+    outputOpen =
+        output->open(layout.width, layout.height, settings.fourcc, settings.screen, layout.rect);
     if (!outputOpen) {
         logLine("Renderer: Overlay mode set failed: %s", SDL_GetError());
         showError("Failed to create video surface!");

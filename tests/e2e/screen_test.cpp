@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 
+#include "pipeline/core/locked_string.h"
 #include "platform/gl_context.h"
 #include "platform/window.h"
 #include "support/desktop.h"
 #include "support/waiting.h"
 #include "video/output/direct3d.h"
+#include "video/output/overlay.h"
 
 namespace ombrix::test {
 namespace {
@@ -17,8 +19,12 @@ constexpr int kWidth = 200, kHeight = 100, kPitch = 256;
 constexpr int kWindowWidth = 640, kWindowHeight = 400;
 constexpr SDL_Rect kWholeWindow{0, 0, kWindowWidth, kWindowHeight};
 
-// The same colour by ITU-R BT.601.
-constexpr std::uint8_t kY = 100, kU = 90, kV = 200;
+struct Yuv {
+    std::uint8_t y, u, v;
+};
+
+// The same colour by ITU-R BT.601, whose samples keep to video range.
+constexpr Yuv kRustYuv{100, 90, 200};
 constexpr Colour kRust{213, 54, 21};
 
 bool matches(Colour seen, Colour expected) {
@@ -56,12 +62,13 @@ protected:
 
     /// Shows a frame of kRust until the middle of the window has the expected colour.
     testing::AssertionResult shows(Colour expected, Uint32 fourcc = SDL_IYUV_OVERLAY,
-                                   const SDL_Rect& rect = kWholeWindow) {
-        const Bytes y = planeOf(kY, 0), u = planeOf(kU, 1), v = planeOf(kV, 1);
+                                   const SDL_Rect& rect = kWholeWindow, Yuv sent = kRustYuv) {
+        const Bytes y = planeOf(sent.y, 0), u = planeOf(sent.u, 1), v = planeOf(sent.v, 1);
         FramePlanes frame{{y.data(), u.data(), v.data()}, kHeight, kPitch, kWidth};
         if (fourcc == SDL_YV12_OVERLAY) std::swap(frame.planes[1], frame.planes[2]);
         output->close();
-        if (!output->open(kWidth, kHeight, fourcc, window)) return testing::AssertionFailure();
+        if (!output->open(kWidth, kHeight, fourcc, window, rect))
+            return testing::AssertionFailure();
         Colour seen{};
         const bool shown = eventually([&] {
             if (!output->update(&frame) || !output->display(rect)) return false;
@@ -96,6 +103,18 @@ TEST_P(Textures, BothChromaOrdersGiveTheColourAndNoFrameGivesBlack) {
     EXPECT_TRUE(shows(kRust, SDL_IYUV_OVERLAY));
 }
 
+TEST_P(Textures, VideoRangeSpansTheScreensRangeAtEverySize) {
+    // Around the middle of the window, smaller than the picture.
+    constexpr SDL_Rect kSmall{kWindowWidth / 2 - 60, kWindowHeight / 2 - 30, 120, 60};
+    const std::pair<Yuv, Colour> cases[] = {
+        {{81, 90, 240}, {255, 0, 0}}, {{16, 128, 128}, kBlack}, {{235, 128, 128}, {255, 255, 255}}};
+    for (const SDL_Rect& rect : {kWholeWindow, kSmall}) {
+        for (const auto& [yuv, colour] : cases) {
+            EXPECT_TRUE(shows(colour, SDL_IYUV_OVERLAY, rect, yuv)) << colour << " in " << rect.w;
+        }
+    }
+}
+
 TEST_P(Textures, ThePaddingColoursNoEdge) {
     // Where the picture meets black it may fade, but into no other hue.
     const auto hasItsHue = [](Colour seen) {
@@ -119,8 +138,40 @@ TEST_P(Textures, ThePaddingColoursNoEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Textures,
-                         testing::Values(MODE_OPENGL, MODE_OPENGL_NOPBO, MODE_DIRECT3D),
+                         testing::Values(MODE_OVERLAY, MODE_GDI, MODE_OPENGL, MODE_OPENGL_NOPBO,
+                                         MODE_DIRECT3D),
                          testing::PrintToStringParamName());
+
+TEST_F(Screen, ASoftwareOverlayTakesTheRectanglesSizeUnlessThePictureIsPostProcessed) {
+    openWindow(MODE_OVERLAY);
+    const CapturedLog log;
+    std::atomic<bool> postProcessing = false;
+    Overlay overlay({"lb", postProcessing});
+    const auto madeOnce = [&](const char* size) {
+        return countOf(log.text(), formatText("Created software overlay, size %s\n", size)) == 1;
+    };
+    const Bytes luma(1920 * 1080, 100), chroma(960 * 540, 128);
+    const FramePlanes large{{luma.data(), chroma.data(), chroma.data()}, 1080, 1920, 1920};
+    const FramePlanes small{{luma.data(), chroma.data(), chroma.data()}, 576, 720, 720};
+    const SDL_Rect rect{0, 0, 640, 360};
+
+    ASSERT_TRUE(overlay.open(1920, 1080, SDL_IYUV_OVERLAY, window, rect)) << SDL_GetError();
+    ASSERT_TRUE(overlay.update(&large) && overlay.display(rect));
+    EXPECT_TRUE(madeOnce("640x360"));
+    postProcessing = true;
+    ASSERT_TRUE(overlay.update(&large));
+    EXPECT_TRUE(madeOnce("1920x1080"));
+    postProcessing = false;
+    overlay.setDeinterlacer(DEINT_DISCARD);
+    ASSERT_TRUE(overlay.update(&large) && overlay.update(&large));
+    EXPECT_EQ(countOf(log.text(), "size 640x360\n"), 2);
+    EXPECT_TRUE(overlay.update(nullptr) && overlay.display(rect));
+
+    overlay.close();
+    ASSERT_TRUE(overlay.open(720, 576, SDL_IYUV_OVERLAY, window, {0, 0, 640, 400}));
+    ASSERT_TRUE(overlay.update(&small));
+    EXPECT_TRUE(madeOnce("720x288"));
+}
 
 /// The player's shader with the first token of that value replaced.
 Tokens shaderWith(DWORD old, DWORD replacement) {
@@ -135,7 +186,7 @@ TEST_F(Screen, Direct3DRunsTheShaderItIsGiven) {
         {shaderWith(std::bit_cast<DWORD>(1.5960271F), std::bit_cast<DWORD>(-0.5F)), {61, 54, 21}},
         {{kVersion14, kTexld, r(2) | kAll, t(0) | kXyzw, kSub, r(0) | kWriteG, r(2) | kWwww,
           r(2) | kXyzw, kEnd},
-         {0, 255 - kV, 0}}};
+         {0, 255 - kRustYuv.v, 0}}};
     for (const auto& [tokens, colour] : cases) {
         output = std::make_unique<Direct3D>(options, tokens.data());
         EXPECT_TRUE(shows(colour));

@@ -35,8 +35,10 @@ class Output {
 public:
     virtual ~Output() = default;
 
-    /// Makes the surface for frames of that size and format ("IYUV" or "YV12"). It must be closed.
-    bool open(int frameWidth, int frameHeight, std::uint32_t frameFourcc, SDL_Surface* window);
+    /// Makes the surface for frames of that size and format ("IYUV" or "YV12"), to be shown in
+    /// `shownIn` when that is known. It must be closed.
+    bool open(int frameWidth, int frameHeight, std::uint32_t frameFourcc, SDL_Surface* window,
+              const SDL_Rect& shownIn = {});
 
     /// Deinterlaces a frame of the opened size into the surface, or paints it black without one.
     /// False when the surface cannot be written.
@@ -56,6 +58,14 @@ protected:
     struct Target {
         TargetPlanes planes;
         Pitches pitches;
+        int width = 0;  // where the surface has another size than the frames
+        int lines = 0;
+    };
+
+    /// A frame's planes in the target's order of colours, and how to deinterlace them.
+    struct Source {
+        SourcePlanes planes;
+        DeinterlaceParams params;
     };
 
     static constexpr int kTextureAlignment = 64;  // of both sides, where the surface is textures
@@ -67,20 +77,33 @@ protected:
     virtual std::optional<Target> lock() = 0;
     virtual void unlock() = 0;
 
+    /// Deinterlaces a frame into the target, post-processing it when the viewer asks for that.
+    virtual void write(const Target& target, const Source& frame);
+
+    /// False when the surface made at the last open no longer suits the frames; the next update
+    /// then makes it anew.
+    virtual bool surfaceFits() const { return true; }
+
+    bool postProcessing() const { return ppenabled; }
+    DeinterlaceMode deinterlaceMode() const { return mode; }
+    const Deinterlacer& currentDeinterlacer() const { return *deinterlacer; }
+
     /// Even, like the width: a chroma sample belongs to two lines and two columns.
     int lines() const { return std::max(height >> halfHeight & ~1, 2); }
 
     int width = 0;
     SDL_Surface* screen = nullptr;
+    SDL_Rect shownIn{};  // where it is shown, empty when not known
 
 private:
     void paintBlack(const Target& target) const;
-    void write(const Target& target, const FramePlanes& frame);
+    void writeFrame(const Target& target, const FramePlanes& frame);
 
     int height = 0;
     std::uint32_t fourcc = 0;
     bool halfHeight = false;
-    std::unique_ptr<Deinterlacer> deinterlacer = createDeinterlacer(DEINT_WEAVE);
+    DeinterlaceMode mode = DEINT_WEAVE;
+    std::unique_ptr<Deinterlacer> deinterlacer = createDeinterlacer(mode);
     const std::atomic<bool>& ppenabled;
     PostProcessor postProcessor;
 };

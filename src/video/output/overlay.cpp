@@ -2,6 +2,7 @@
 
 #include "pipeline/core/log.h"
 #include "platform/window.h"
+#include "video/output/full_range.h"
 
 namespace ombrix {
 namespace {
@@ -28,8 +29,13 @@ Overlay::~Overlay() {
 bool Overlay::openSurface() {
     overlay.reset(SDL_CreateYUVOverlay(width, lines(), SDL_YV12_OVERLAY, screen));
     if (!overlay) return false;
+    if (!overlay->hw_overlay && wantsScaled()) {
+        const FrameSize size = scaledSize(shownIn);
+        overlay.reset(SDL_CreateYUVOverlay(size.width, size.lines, SDL_YV12_OVERLAY, screen));
+        if (!overlay) return false;
+    }
     logLine("Overlay: Created %s overlay, size %dx%d",
-            overlay->hw_overlay ? "hardware" : "software", width, lines());
+            overlay->hw_overlay ? "hardware" : "software", overlay->w, overlay->h);
     return true;
 }
 
@@ -37,7 +43,32 @@ std::optional<Output::Target> Overlay::lock() {
     if (!overlay || SDL_LockYUVOverlay(overlay.get()) != 0) return std::nullopt;
     Uint8* const* planes = overlay->pixels;  // Y, V, U
     const Uint16* pitches = overlay->pitches;
-    return Target{{planes[2], planes[1], planes[0]}, {pitches[2], pitches[1], pitches[0]}};
+    return Target{{planes[2], planes[1], planes[0]},
+                  {pitches[2], pitches[1], pitches[0]},
+                  overlay->w,
+                  overlay->h};
+}
+
+bool Overlay::wantsScaled() const {
+    return !postProcessing() && scalingPays({width, lines()}, shownIn);
+}
+
+bool Overlay::surfaceFits() const {
+    return !overlay || overlay->hw_overlay ||
+           (overlay->w != width || overlay->h != lines()) == wantsScaled();
+}
+
+void Overlay::write(const Target& target, const Source& frame) {
+    const bool scaled = target.width != width || target.lines != lines();
+    if (overlay->hw_overlay && !scaled) {
+        Output::write(target, frame);  // the display converts it as video
+    } else if (postProcessing() && !scaled) {
+        Output::write(target, frame);
+        expandPlanes(target.planes, target.pitches, width, lines());
+    } else {
+        fullRange.write(target.planes, target.pitches, {target.width, target.lines}, frame.planes,
+                        frame.params, deinterlaceMode(), currentDeinterlacer());
+    }
 }
 
 bool Overlay::display(const SDL_Rect& rect) {

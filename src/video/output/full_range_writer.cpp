@@ -1,0 +1,85 @@
+#include "video/output/full_range_writer.h"
+
+#include "video/output/full_range.h"
+
+namespace ombrix {
+namespace {
+
+constexpr int kSmallest = 2;  // a chroma sample spans two columns and two lines
+
+Pitches chromaAndLuma(int lumaPitch) {
+    return {lumaPitch / 2, lumaPitch / 2, lumaPitch};
+}
+
+}  // namespace
+
+bool scalingPays(FrameSize frame, const SDL_Rect& rect) {
+    const FrameSize scaled = scaledSize(rect);
+    if (scaled.width < kSmallest || scaled.lines < kSmallest) return false;
+    // Scaling costs about what copying does, so only fewer samples to convert make it worth it.
+    return std::int64_t{scaled.width} * scaled.lines < std::int64_t{frame.width} * frame.lines;
+}
+
+FrameSize scaledSize(const SDL_Rect& rect) {
+    return {rect.w & ~1, rect.h & ~1};
+}
+
+void FullRangeWriter::write(const TargetPlanes& target, const Pitches& targetPitches,
+                            FrameSize targetSize, const SourcePlanes& source,
+                            const DeinterlaceParams& params, DeinterlaceMode mode,
+                            const Deinterlacer& deinterlacer) {
+    const bool halves = deinterlacer.halvesHeight();
+    const FrameSize frame{params.width, params.height >> halves & ~1};
+    // Weave and discard pick lines, so the picture itself serves as what they would write.
+    const bool picksLines = mode == DEINT_WEAVE || mode == DEINT_DISCARD;
+    SourcePlanes planes = source;
+    Pitches pitches = params.srcPitch;
+    if (mode == DEINT_DISCARD) {
+        // The first field is every other line of the picture.
+        for (int& pitch : pitches) pitch *= 2;
+    }
+    if (targetSize == frame) {
+        if (!picksLines) {
+            deinterlacer.deinterlace(target, source, params);
+            planes = {target[0], target[1], target[2]};
+            pitches = targetPitches;
+        }
+        expandPlanes(target, targetPitches, planes, pitches, frame.width, frame.lines);
+        return;
+    }
+    if (!picksLines) {
+        planes = deinterlace(source, params, frame, deinterlacer);
+        pitches = chromaAndLuma(frame.width);
+    }
+    if (scaler.scale(target, targetPitches, targetSize, planes, pitches, frame)) {
+        // Cheaper here than in the library's own plain code, and on fewer samples.
+        expandPlanes(target, targetPitches, targetSize.width, targetSize.lines);
+    } else {
+        // Only a library without memory fails here; the picture stays black rather than wrong.
+        for (int i = 0; i <= kLumaPlane; ++i) {
+            const int shift = i == kLumaPlane ? 0 : 1;
+            for (int line = 0; line < targetSize.lines >> shift; ++line) {
+                std::fill_n(target[i] + std::ptrdiff_t{line} * targetPitches[i],
+                            targetSize.width >> shift, i == kLumaPlane ? 0 : 128);
+            }
+        }
+    }
+}
+
+SourcePlanes FullRangeWriter::deinterlace(const SourcePlanes& source, DeinterlaceParams params,
+                                          FrameSize size, const Deinterlacer& deinterlacer) {
+    if (size != mixedSize) {
+        mixedSize = {};
+        for (int i = 0; i <= kLumaPlane; ++i) {
+            const int shift = i == kLumaPlane ? 0 : 1;
+            mixed[i] = AlignedBuffer(std::size_t(size.width >> shift) * (size.lines >> shift));
+        }
+        mixedSize = size;
+    }
+    params.dstPitch = chromaAndLuma(size.width);
+    const TargetPlanes planes = {mixed[0].data(), mixed[1].data(), mixed[2].data()};
+    deinterlacer.deinterlace(planes, source, params);
+    return {planes[0], planes[1], planes[2]};
+}
+
+}  // namespace ombrix

@@ -1,0 +1,190 @@
+#include "video/output/full_range.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "video/output/full_range_writer.h"
+
+namespace ombrix::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(FullRange, TheVectorKernelsMatchThePlainOnesAtEveryLengthAndOffset) {
+    Bytes all(256 + 48);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    const std::pair<RangeKernel*, RangeKernel*> twins[] = {{expandLuma_c, expandLuma_sse2},
+                                                           {expandChroma_c, expandChroma_sse2}};
+    for (const auto& [plain, vector] : twins) {
+        for (std::size_t offset = 0; offset < 16; ++offset) {
+            for (const std::size_t count : {0, 1, 15, 16, 17, 31, 33, 256}) {
+                Bytes expected(count + 1, 0x5A), seen(count + 1, 0x5A);
+                plain(expected.data(), all.data() + offset, count);
+                vector(seen.data(), all.data() + offset, count);
+                ASSERT_EQ(seen, expected) << "offset " << offset << ", count " << count;
+            }
+        }
+    }
+}
+
+TEST(FullRange, VideoRangeSpansTheByteAndKeepsItsMiddle) {
+    // Each sample is the nearest to the exact value, give or take one where it is a close call.
+    const auto expand = [](RangeKernel* kernel, int sample) {
+        std::uint8_t in = static_cast<std::uint8_t>(sample), out = 0;
+        kernel(&out, &in, 1);
+        return int{out};
+    };
+    for (int sample = 0; sample < 256; ++sample) {
+        const double luma = std::clamp((sample - 16) * 255.0 / 219, 0.0, 255.0);
+        const double chroma = std::clamp((sample - 128) * 255.0 / 224 + 128, 0.0, 255.0);
+        EXPECT_NEAR(expand(expandLuma_c, sample), luma, 0.6) << sample;
+        EXPECT_NEAR(expand(expandChroma_c, sample), chroma, 0.6) << sample;
+    }
+    EXPECT_EQ(expand(expandLuma_c, 16), 0);
+    EXPECT_EQ(expand(expandLuma_c, 235), 255);
+    EXPECT_EQ(expand(expandChroma_c, 16), 0);
+    EXPECT_EQ(expand(expandChroma_c, 128), 128);
+    EXPECT_EQ(expand(expandChroma_c, 240), 255);
+}
+
+/// A decoded picture whose samples change slowly, inside a block with a border around it.
+struct Picture {
+    static constexpr int kBorder = 16;
+
+    Picture(int width, int height) : width(width), height(height), pitch(width + 2 * kBorder) {
+        const int lines = height + 2 * kBorder;
+        for (int i = 0; i <= kLumaPlane; ++i) {
+            const int shift = i == kLumaPlane ? 0 : 1;
+            planes[i].resize((pitch >> shift) * (lines >> shift));
+            for (int y = 0; y < lines >> shift; ++y) {
+                for (int x = 0; x < pitch >> shift; ++x) {
+                    // Where the sample lies in the picture, for the three planes to agree.
+                    const double left = x << shift, top = y << shift;
+                    const double wave =
+                        std::sin(left * (i + 1) / 41) + std::cos(top * (3 - i) / 29);
+                    planes[i][y * (pitch >> shift) + x] = static_cast<std::uint8_t>(
+                        i == kLumaPlane ? 125 + 50 * wave : 128 + 50 * wave);
+                }
+            }
+        }
+    }
+
+    /// The planes from column `left` and line `top` of the picture, in plane order.
+    SourcePlanes from(int left, int top) const {
+        SourcePlanes at;
+        for (int i = 0; i <= kLumaPlane; ++i) {
+            const int shift = i == kLumaPlane ? 0 : 1;
+            at[i] = planes[i].data() + ((kBorder + top) >> shift) * (pitch >> shift) +
+                    ((kBorder + left) >> shift);
+        }
+        return at;
+    }
+
+    int width, height, pitch;
+    std::array<Bytes, 3> planes;
+};
+
+struct Surface {
+    explicit Surface(FrameSize size)
+        : size(size), pitches{size.width / 2, size.width / 2, size.width} {
+        for (int i = 0; i <= kLumaPlane; ++i) {
+            const int shift = i == kLumaPlane ? 0 : 1;
+            planes[i].assign((size.width >> shift) * (size.lines >> shift), 0x5A);
+        }
+    }
+    TargetPlanes targets() { return {planes[0].data(), planes[1].data(), planes[2].data()}; }
+
+    /// The sample at that place of the plane, sampled between its neighbours.
+    double between(int plane, double x, double y) const {
+        const int shift = plane == kLumaPlane ? 0 : 1;
+        const int w = size.width >> shift, h = size.lines >> shift;
+        x = std::clamp(x, 0.0, w - 1.0);
+        y = std::clamp(y, 0.0, h - 1.0);
+        const int x0 = std::min(int(x), w - 2), y0 = std::min(int(y), h - 2);
+        const double fx = x - x0, fy = y - y0;
+        const auto at = [&](int dx, int dy) { return planes[plane][(y0 + dy) * w + x0 + dx]; };
+        return (at(0, 0) * (1 - fx) + at(1, 0) * fx) * (1 - fy) +
+               (at(0, 1) * (1 - fx) + at(1, 1) * fx) * fy;
+    }
+
+    FrameSize size;
+    Pitches pitches;
+    std::array<Bytes, 3> planes;
+};
+
+TEST(FullRange, AScaledPictureIsTheUnscaledOneAtTheSmallerSize) {
+    struct Case {
+        int width, height;  // of the decoded picture
+        int cropH, cropV;
+        FrameSize scaled;
+    };
+    const Case cases[] = {{1920, 1080, 0, 0, {1024, 576}},
+                          {1920, 1088, 8, 4, {1024, 576}},
+                          {1440, 1080, 0, 135, {768, 432}},
+                          {720, 576, 16, 10, {640, 360}},
+                          {704, 576, 0, 0, {350, 286}}};
+    for (const auto& [width, height, cropH, cropV, scaled] : cases) {
+        const Picture picture(width, height);
+        const int visibleWidth = width - 2 * cropH, visibleHeight = height - 2 * cropV;
+        for (const auto mode : {DEINT_WEAVE, DEINT_DISCARD, DEINT_MEAN, DEINT_BLEND}) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height << " crop " << cropH << ","
+                                            << cropV << " mode " << int{mode});
+            const auto deinterlacer = createDeinterlacer(mode);
+            const bool halves = deinterlacer->halvesHeight();
+            // As an output has them: even.
+            const FrameSize full{visibleWidth, visibleHeight >> halves & ~1};
+            Surface unscaled(full), smaller(scaled);
+            const DeinterlaceParams params{
+                .srcPitch = {picture.pitch / 2, picture.pitch / 2, picture.pitch},
+                .dstPitch = unscaled.pitches,
+                .height = full.lines << halves,
+                .width = visibleWidth};
+            FullRangeWriter writer;
+            writer.write(unscaled.targets(), unscaled.pitches, full, picture.from(cropH, cropV),
+                         params, mode, *deinterlacer);
+            // Unscaled, it is exactly what the deinterlacer writes, expanded.
+            Surface deinterlaced(full);
+            deinterlacer->deinterlace(deinterlaced.targets(), picture.from(cropH, cropV), params);
+            expandPlanes(deinterlaced.targets(), deinterlaced.pitches, full.width, full.lines);
+            ASSERT_EQ(unscaled.planes, deinterlaced.planes);
+            writer.write(smaller.targets(), smaller.pitches, scaled, picture.from(cropH, cropV),
+                         params, mode, *deinterlacer);
+
+            // The scaler filters where the reference samples between two neighbours, which on
+            // these slow waves differs by a few steps at most, and by less than one on average.
+            for (int i = 0; i <= kLumaPlane; ++i) {
+                const int shift = i == kLumaPlane ? 0 : 1;
+                const double stepX = double(full.width) / scaled.width;
+                const double stepY = double(full.lines) / scaled.lines;
+                double worst = 0, sum = 0;
+                const int w = scaled.width >> shift, h = scaled.lines >> shift;
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        const double expected =
+                            unscaled.between(i, (x + 0.5) * stepX - 0.5, (y + 0.5) * stepY - 0.5);
+                        const double error = smaller.planes[i][y * w + x] - expected;
+                        worst = std::max(worst, std::abs(error));
+                        sum += error;
+                    }
+                }
+                EXPECT_LE(worst, 4) << "plane " << i;
+                EXPECT_LE(std::abs(sum / (w * h)), 1) << "plane " << i;
+            }
+        }
+    }
+}
+
+TEST(FullRange, ScalingPaysOnlyForFewerSamples) {
+    EXPECT_TRUE(scalingPays({1920, 1080}, {0, 0, 1024, 576}));
+    EXPECT_TRUE(scalingPays({1920, 540}, {0, 0, 1024, 576}));
+    EXPECT_FALSE(scalingPays({720, 576}, {0, 0, 1024, 576}));
+    EXPECT_FALSE(scalingPays({768, 576}, {0, 0, 768, 576}));
+    EXPECT_FALSE(scalingPays({720, 576}, {}));
+    EXPECT_FALSE(scalingPays({720, 576}, {0, 0, 1, 200}));
+    EXPECT_EQ(scaledSize({0, 0, 1023, 575}), (FrameSize{1022, 574}));
+}
+
+}  // namespace
+}  // namespace ombrix::test
