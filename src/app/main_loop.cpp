@@ -42,7 +42,6 @@ void startPlayback(Player& player) {
     const auto showError = [&player](const char* text) {
         player.tasks.post([&player, text] { player.ui.showError(text); });
     };
-    player.rendererMode = options.mode;
     player.renderer = std::make_unique<Renderer>(
         *player.globalTimer, createOutput(options.mode, {options.ppmode.str(), options.ppenabled}),
         showError);

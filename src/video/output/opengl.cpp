@@ -4,6 +4,7 @@
 
 #include "pipeline/core/log.h"
 #include "platform/gl_context.h"
+#include "platform/window.h"
 
 namespace ombrix {
 namespace {
@@ -38,7 +39,7 @@ bool offers(std::string_view extension) {
 struct Fetcher {
     template <typename Function>
     void operator()(Function*& entry, const char* name) {
-        if (complete) entry = reinterpret_cast<Function*>(SDL_GL_GetProcAddress(name));
+        if (complete) entry = reinterpret_cast<Function*>(platform::GlContext::function(name));
         complete = entry != nullptr;
     }
 
@@ -130,6 +131,7 @@ OpenGL::OpenGL(const OutputOptions& options, bool usePBO) : Output(options), use
 
 OpenGL::~OpenGL() {
     close();
+    context.reset();
     logLine("OpenGL: Destroyed OpenGL object");
 }
 
@@ -138,7 +140,12 @@ bool OpenGL::openSurface() {
         logLine("OpenGL: Could not get OpenGL surface!");
         return false;
     }
-    platform::SDL_GL_MakeCurrent(platform::kBindContext);
+    // Each mode of the window may be a new one.
+    const platform::NativeWindow window = platform::drawingWindow();
+    if (!context || !context->bind(window)) {
+        context.reset();
+        context = platform::GlContext::create(window);
+    }
     gl = std::make_unique<Extensions>(usePBO);
     if (!gl->hasShaders) {
         logLine("OpenGL: Required OpenGL functions not supported!");
@@ -261,7 +268,7 @@ bool OpenGL::display(const SDL_Rect& rect) {
     glClear(GL_COLOR_BUFFER_BIT);
     upload();
     glCallList(displayList);
-    SDL_GL_SwapBuffers();
+    context->swap();
     return true;
 }
 
@@ -295,7 +302,7 @@ void OpenGL::close() {
     textures = {};
     buffer = {};
     gl.reset();
-    platform::SDL_GL_MakeCurrent(platform::kReleaseContext);
+    if (context) context->release();
 }
 
 }  // namespace ombrix
