@@ -58,7 +58,8 @@ void placeWindow(Player& player, const Surroundings& before) {
         if (mapped) player.lastMove = {mapped->origin, *position};
         platform::moveWindow(window, *position);
     }
-    if (player.alwaysOnTop) platform::keepOnTop(window, true);
+    // Where SDL keeps the window, it is still on top from full screen.
+    platform::keepOnTop(window, player.alwaysOnTop);
 }
 
 std::optional<SizeRequest::Size> sizeOf(const std::optional<Area>& area) {

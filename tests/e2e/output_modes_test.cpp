@@ -67,6 +67,7 @@ TEST_P(OutputModes, ThePictureFollowsEveryChange) {
     ASSERT_TRUE(showsCard(kRed, Rect{0, 32, 1280, 960}));
     mouse("click --repeat 2 --delay 1 1");
     ASSERT_TRUE(showsCard(kRed, Rect{150, 0, 600, 450}));
+    EXPECT_TRUE(isOnTop(false));
 
     press("--repeat 18 o");
     ASSERT_TRUE(showsAt(154, 4, kRed));
