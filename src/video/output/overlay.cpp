@@ -8,7 +8,7 @@ namespace {
 
 /// SDL 1.2 as rebuilt on SDL 2 numbers its releases from 1.2.50. It only queues an overlay's
 /// display for the thread that set the video mode, which shows it when it next looks at its
-/// events; the overlay cannot be freed while a display of it is queued.
+/// events; before 1.2.64, freeing an overlay waits for ever while a display of it is queued.
 bool displaysLater() {
     static const bool rebuilt = [] {
         const SDL_version* linked = SDL_Linked_Version();
