@@ -41,16 +41,18 @@ struct GlContext::Connection {
 };
 
 std::unique_ptr<GlContext> GlContext::create(NativeWindow window) {
-    Display* opened = window ? XOpenDisplay(nullptr) : nullptr;
+    Display* opened = XOpenDisplay(nullptr);
     if (!opened) return nullptr;
     auto connection = std::make_unique<Connection>(opened);
     Display* display = connection->display;
     XWindowAttributes attributes;
     if (!glXQueryExtension(display, nullptr, nullptr) ||
-        !XGetWindowAttributes(display, window, &attributes)) {
+        (window && !XGetWindowAttributes(display, window, &attributes))) {
         return nullptr;
     }
-    XVisualInfo wanted{.visualid = XVisualIDFromVisual(attributes.visual)};
+    XVisualInfo wanted{
+        .visualid = XVisualIDFromVisual(window ? attributes.visual
+                                               : DefaultVisual(display, DefaultScreen(display)))};
     int count = 0;
     const std::unique_ptr<XVisualInfo, int (*)(void*)> visual(
         XGetVisualInfo(display, VisualIDMask, &wanted, &count), XFree);
@@ -60,10 +62,7 @@ std::unique_ptr<GlContext> GlContext::create(NativeWindow window) {
     }
     GLXContext context = glXCreateContext(display, visual.get(), nullptr, True);
     if (!context) return nullptr;
-    std::unique_ptr<GlContext> made(new GlContext(std::move(connection), context));
-    if (!made->bind(window)) return nullptr;
-    waitForRefresh(display, window);
-    return made;
+    return std::unique_ptr<GlContext>(new GlContext(std::move(connection), context));
 }
 
 GlContext::GlContext(std::unique_ptr<Connection> connection, void* context)
@@ -79,6 +78,7 @@ bool GlContext::bind(NativeWindow window) {
         return false;
     }
     target = window;
+    waitForRefresh(connection->display, window);
     return true;
 }
 

@@ -7,18 +7,19 @@
 namespace ombrix::platform {
 
 /// An OpenGL context of its own for a window that somebody else made, through a connection of
-/// its own to the display server. Only the thread that made it uses it, and nothing of the
-/// window's owner ever holds it, so neither sees the other's current context.
+/// its own to the display server. One thread at a time uses it, and nothing of the window's owner
+/// ever holds it, so neither sees the other's current context.
 class GlContext {
 public:
-    /// Current on the calling thread and drawing into the window. Null when the window cannot be
-    /// drawn into with OpenGL.
-    static std::unique_ptr<GlContext> create(NativeWindow window);
+    /// For windows of that one's visual, or of the screen's default one, which windows have unless
+    /// their makers chose another. Null where they cannot be drawn into with OpenGL.
+    static std::unique_ptr<GlContext> create(NativeWindow window = 0);
 
     GlContext(const GlContext&) = delete;
     ~GlContext();
 
-    /// Makes it current again, on a window of the first one's visual. The objects it made stay.
+    /// Makes it current on the calling thread, drawing into a window of its visual. The objects
+    /// it made stay from one window to the next.
     bool bind(NativeWindow window);
 
     /// Lets go of the window, which its owner may then destroy.

@@ -125,7 +125,9 @@ struct OpenGL::Extensions {
     PFNGLDELETEBUFFERSARBPROC deleteBuffers{};
 };
 
-OpenGL::OpenGL(const OutputOptions& options, bool usePBO) : Output(options), usePBO(usePBO) {
+// Loading the driver takes a few pictures' time, so it is done before the first one is due.
+OpenGL::OpenGL(const OutputOptions& options, bool usePBO)
+    : Output(options), usePBO(usePBO), context(platform::GlContext::create()) {
     logLine("OpenGL: Created OpenGL object");
 }
 
@@ -140,11 +142,12 @@ bool OpenGL::openSurface() {
         logLine("OpenGL: Could not get OpenGL surface!");
         return false;
     }
-    // Each mode of the window may be a new one.
+    // Each mode of the window may be a new one, and SDL may have chosen another visual.
     const platform::NativeWindow window = platform::drawingWindow();
     if (!context || !context->bind(window)) {
         context.reset();
         context = platform::GlContext::create(window);
+        if (context && !context->bind(window)) context.reset();
     }
     gl = std::make_unique<Extensions>(usePBO);
     if (!gl->hasShaders) {

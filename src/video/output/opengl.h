@@ -9,8 +9,8 @@
 namespace ombrix {
 
 /// Shows frames as three textures on one quad, through a fragment shader that converts them to
-/// RGB. It draws into SDL's window through an OpenGL context of its own, which it makes at the
-/// first open and which is current on its thread, on the window, while it is open.
+/// RGB. It draws into SDL's window through an OpenGL context of its own, which is current on the
+/// thread that opened it, on the window, while it is open.
 class OpenGL : public Output {
 public:
     /// `usePBO`: write frames into the driver's memory, where it offers that.
