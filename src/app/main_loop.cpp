@@ -42,7 +42,6 @@ void startPlayback(Player& player) {
     const auto showError = [&player](const char* text) {
         player.tasks.post([&player, text] { player.ui.showError(text); });
     };
-    player.rendererMode = options.mode;
     player.renderer = std::make_unique<Renderer>(
         *player.globalTimer, createOutput(options.mode, {options.ppmode.str(), options.ppenabled}),
         showError);
@@ -127,10 +126,13 @@ int SDL_main(int argc, char** argv, UserInterface& ui) {
     platform::returnLargeBlocks();
     platform::prepareVideoDriver();
     // Not SDL's timers: the clock has its own ticks, and SDL's would wake a thread for nothing.
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE) < 0) {
+    if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
         std::fprintf(stderr, "Can't init SDL %s\n", SDL_GetError());
         return 1;
     }
+    // SDL on SDL 2 fails here without a sound server, where SDL 1.2 fails only as the device
+    // opens. The opening tries again and says why.
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
     SDL_InitSubSystem(SDL_INIT_VIDEO);  // the usage text and silent mode do without
 
     Player player(ui);

@@ -100,7 +100,6 @@ struct Player {
     std::unique_ptr<Renderer> renderer;           // likewise
     std::unique_ptr<Source> source;               // of the channel that plays
 
-    OutputMode rendererMode = MODE_OVERLAY;  // Options::mode may have changed since
     platform::NativeWindow videoWindow = 0;
     std::optional<platform::Point> savedWindowPosition;    // to return to after full screen
     std::pair<platform::Point, platform::Point> lastMove;  // from where to where it last returned

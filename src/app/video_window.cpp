@@ -1,12 +1,9 @@
 #include "app/video_window.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 
 #include "app/quit.h"
 #include "pipeline/core/log.h"
-#include "platform/gl_context.h"
 
 namespace ombrix {
 namespace {
@@ -32,23 +29,10 @@ Surroundings lookAround(const Player& player) {
             monitors.size() > 1};
 }
 
-/// Leaves it black, and its context free for the renderer thread.
-SDL_Surface* makeOpenGLWindow(int width, int height, Uint32 flags) {
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
-    SDL_Surface* screen = SDL_SetVideoMode(width, height, 0, flags | SDL_OPENGL);
-    if (!screen) return nullptr;
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    SDL_GL_SwapBuffers();
-    platform::SDL_GL_MakeCurrent(platform::kReleaseContext);
-    return screen;
-}
-
 SDL_Surface* makeWindow(const Player& player, int width, int height) {
     Uint32 flags = SDL_HWSURFACE | SDL_RESIZABLE | SDL_ANYFORMAT;
     if (player.options.fullscreen) flags |= SDL_NOFRAME;
-    if (needsOpenGLWindow(player.rendererMode)) return makeOpenGLWindow(width, height, flags);
+    // The OpenGL and Direct3D outputs bring contexts of their own.
     return SDL_SetVideoMode(width, height, 0, flags);
 }
 
@@ -74,7 +58,8 @@ void placeWindow(Player& player, const Surroundings& before) {
         if (mapped) player.lastMove = {mapped->origin, *position};
         platform::moveWindow(window, *position);
     }
-    if (player.alwaysOnTop) platform::keepOnTop(window, true);
+    // Where SDL keeps the window, it is still on top from full screen.
+    platform::keepOnTop(window, player.alwaysOnTop);
 }
 
 std::optional<SizeRequest::Size> sizeOf(const std::optional<Area>& area) {

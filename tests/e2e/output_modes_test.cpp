@@ -32,6 +32,7 @@ protected:
         writeChannels({{"News", TestCard{}.path()}, {"Film", film.path()}, {"Comb", combClip()}});
         launch({"-o", GetParam().name, "-pp", "lb"});
         ASSERT_TRUE(showsCard(kRed));
+        ASSERT_EQ(loadedSdl(), std::filesystem::canonical(meantSdl()));
     }
 
     std::string aboutPlayer(const char* file) const {
@@ -51,7 +52,7 @@ protected:
 TEST_P(OutputModes, ThePictureFollowsEveryChange) {
     const std::string backEnd = GetParam().backEnd;
     EXPECT_THAT(log(), HasSubstr("Created " + backEnd + " object"));
-    if (backEnd == "Overlay") {
+    if (backEnd == "Overlay" && meantSdl() == OMBRIX_LINKED_SDL) {  // SDL 2 draws with OpenGL
         EXPECT_EQ(countOf(readText(aboutPlayer("maps")), "_dri.so"), 0);
     }
     ASSERT_TRUE(pictureMoves());
@@ -66,6 +67,7 @@ TEST_P(OutputModes, ThePictureFollowsEveryChange) {
     ASSERT_TRUE(showsCard(kRed, Rect{0, 32, 1280, 960}));
     mouse("click --repeat 2 --delay 1 1");
     ASSERT_TRUE(showsCard(kRed, Rect{150, 0, 600, 450}));
+    EXPECT_TRUE(isOnTop(false));
 
     press("--repeat 18 o");
     ASSERT_TRUE(showsAt(154, 4, kRed));

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 
 #include "pipeline/core/locked_string.h"
-#include "platform/gl_context.h"
 #include "platform/window.h"
 #include "support/desktop.h"
 #include "support/waiting.h"
@@ -48,14 +47,13 @@ protected:
         SDL_Quit();
     }
 
-    void openWindow(OutputMode mode) {
+    void openWindow() {
         setenv("DISPLAY", desktop.environment().at("DISPLAY").c_str(), 1);
         platform::prepareVideoDriver();
         SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
-        window = SDL_SetVideoMode(kWindowWidth, kWindowHeight, 0,
-                                  needsOpenGLWindow(mode) ? SDL_OPENGL : 0);
+        // A plain one: the outputs draw with contexts of their own.
+        window = SDL_SetVideoMode(kWindowWidth, kWindowHeight, 0, 0);
         ASSERT_TRUE(window) << SDL_GetError();
-        platform::SDL_GL_MakeCurrent(platform::kReleaseContext);
     }
 
     Colour pixel(int x, int y) const { return desktop.pixel(origin.x + x, origin.y + y); }
@@ -89,7 +87,7 @@ protected:
 class Textures : public Screen, public testing::WithParamInterface<OutputMode> {
 protected:
     void SetUp() override {
-        openWindow(GetParam());
+        openWindow();
         output = createOutput(GetParam(), options);
     }
 };
@@ -143,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Textures,
                          testing::PrintToStringParamName());
 
 TEST_F(Screen, ASoftwareOverlayTakesTheRectanglesSizeUnlessThePictureIsPostProcessed) {
-    openWindow(MODE_OVERLAY);
+    openWindow();
     const CapturedLog log;
     std::atomic<bool> postProcessing = false;
     Overlay overlay({"lb", postProcessing});
@@ -181,7 +179,7 @@ Tokens shaderWith(DWORD old, DWORD replacement) {
 }
 
 TEST_F(Screen, Direct3DRunsTheShaderItIsGiven) {
-    openWindow(MODE_DIRECT3D);
+    openWindow();
     const std::pair<Tokens, Colour> cases[] = {
         {shaderWith(std::bit_cast<DWORD>(1.5960271F), std::bit_cast<DWORD>(-0.5F)), {61, 54, 21}},
         {{kVersion14, kTexld, r(2) | kAll, t(0) | kXyzw, kSub, r(0) | kWriteG, r(2) | kWwww,
@@ -195,7 +193,7 @@ TEST_F(Screen, Direct3DRunsTheShaderItIsGiven) {
 }
 
 TEST_F(Screen, Direct3DRefusesAShaderThatItWouldGetWrong) {
-    openWindow(MODE_DIRECT3D);
+    openWindow();
     const std::pair<const char*, Tokens> cases[] = {
         {"version 2.0", shaderWith(kVersion14, 0xFFFF0200)},
         {"mul", shaderWith(kSub, 5)},

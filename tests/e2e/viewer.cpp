@@ -3,6 +3,8 @@
 #include <csignal>
 #include <sstream>
 
+#include "pipeline/core/locked_string.h"
+
 namespace ombrix::test {
 namespace {
 
@@ -59,6 +61,22 @@ void PlayerTest::launch(const Arguments& arguments) {
     std::filesystem::remove(logs / "stderr");
     player.emplace(command,
                    Process::Setup{environment, directory.path(), logs / "stdout", logs / "stderr"});
+}
+
+std::filesystem::path PlayerTest::meantSdl() {
+    const char* chosen = std::getenv("OMBRIX_PLAYER_SDL");
+    return chosen ? chosen : OMBRIX_LINKED_SDL;
+}
+
+std::string PlayerTest::loadedSdl() const {
+    std::istringstream maps(readText(formatText("/proc/%d/maps", player->id())));
+    for (std::string line; std::getline(maps, line);) {
+        const auto path = line.find('/');
+        if (path != line.npos && line.find("/libSDL-1.2.so", path) != line.npos) {
+            return line.substr(path);
+        }
+    }
+    return "";
 }
 
 testing::AssertionResult PlayerTest::logged(const std::string& text, int times) const {

@@ -32,9 +32,21 @@ protected:
     /// The transport streams in a folder of the working directory, by name.
     std::vector<std::string> recordings(const std::string& folder = ".") const;
 
+    /// The SDL library that the player is meant to load: the one it was linked with, or the one
+    /// that $OMBRIX_PLAYER_SDL names, which is then put first in its library path.
+    static std::filesystem::path meantSdl();
+
+    /// The real path of the SDL library that it loaded, or empty.
+    std::string loadedSdl() const;
+
     TempDir directory;
     Environment environment = {
-        {"DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"CHANNELS", ""}, {"SDL_AUDIODRIVER", "dummy"}};
+        {"DISPLAY", ""},
+        {"SDL_VIDEODRIVER", ""},
+        {"CHANNELS", ""},
+        {"SDL_AUDIODRIVER", "dummy"},
+        {"LD_LIBRARY_PATH",
+         std::getenv("OMBRIX_PLAYER_SDL") ? meantSdl().parent_path().string() : ""}};
     std::string executable = OMBRIX_EXECUTABLE;
     std::optional<Process> player;
 

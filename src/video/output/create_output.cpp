@@ -6,7 +6,9 @@ namespace ombrix {
 
 std::unique_ptr<Output> createOutput(OutputMode mode, const OutputOptions& options) {
     if (mode <= MODE_GDI) return std::make_unique<Overlay>(options);
-    if (needsOpenGLWindow(mode)) return std::make_unique<OpenGL>(options, mode == MODE_OPENGL);
+    if (mode == MODE_OPENGL || mode == MODE_OPENGL_NOPBO) {
+        return std::make_unique<OpenGL>(options, mode == MODE_OPENGL);
+    }
     return std::make_unique<Direct3D>(options);
 }
 

@@ -4,6 +4,7 @@
 
 #include "pipeline/core/log.h"
 #include "platform/gl_context.h"
+#include "platform/window.h"
 
 namespace ombrix {
 namespace {
@@ -38,7 +39,7 @@ bool offers(std::string_view extension) {
 struct Fetcher {
     template <typename Function>
     void operator()(Function*& entry, const char* name) {
-        if (complete) entry = reinterpret_cast<Function*>(SDL_GL_GetProcAddress(name));
+        if (complete) entry = reinterpret_cast<Function*>(platform::GlContext::function(name));
         complete = entry != nullptr;
     }
 
@@ -124,12 +125,15 @@ struct OpenGL::Extensions {
     PFNGLDELETEBUFFERSARBPROC deleteBuffers{};
 };
 
-OpenGL::OpenGL(const OutputOptions& options, bool usePBO) : Output(options), usePBO(usePBO) {
+// Loading the driver takes a few pictures' time, so it is done before the first one is due.
+OpenGL::OpenGL(const OutputOptions& options, bool usePBO)
+    : Output(options), usePBO(usePBO), context(platform::GlContext::create()) {
     logLine("OpenGL: Created OpenGL object");
 }
 
 OpenGL::~OpenGL() {
     close();
+    context.reset();
     logLine("OpenGL: Destroyed OpenGL object");
 }
 
@@ -138,7 +142,13 @@ bool OpenGL::openSurface() {
         logLine("OpenGL: Could not get OpenGL surface!");
         return false;
     }
-    platform::SDL_GL_MakeCurrent(platform::kBindContext);
+    // Each mode of the window may be a new one, and SDL may have chosen another visual.
+    const platform::NativeWindow window = platform::drawingWindow();
+    if (!context || !context->bind(window)) {
+        context.reset();
+        context = platform::GlContext::create(window);
+        if (context && !context->bind(window)) context.reset();
+    }
     gl = std::make_unique<Extensions>(usePBO);
     if (!gl->hasShaders) {
         logLine("OpenGL: Required OpenGL functions not supported!");
@@ -261,7 +271,7 @@ bool OpenGL::display(const SDL_Rect& rect) {
     glClear(GL_COLOR_BUFFER_BIT);
     upload();
     glCallList(displayList);
-    SDL_GL_SwapBuffers();
+    context->swap();
     return true;
 }
 
@@ -295,7 +305,7 @@ void OpenGL::close() {
     textures = {};
     buffer = {};
     gl.reset();
-    platform::SDL_GL_MakeCurrent(platform::kReleaseContext);
+    if (context) context->release();
 }
 
 }  // namespace ombrix

@@ -3,12 +3,14 @@
 #include <GL/gl.h>
 
 #include "pipeline/core/aligned_buffer.h"
+#include "platform/gl_context.h"
 #include "video/output/output.h"
 
 namespace ombrix {
 
 /// Shows frames as three textures on one quad, through a fragment shader that converts them to
-/// RGB. While it is open, the window's context is bound to the thread that opened it.
+/// RGB. It draws into SDL's window through an OpenGL context of its own, which is current on the
+/// thread that opened it, on the window, while it is open.
 class OpenGL : public Output {
 public:
     /// `usePBO`: write frames into the driver's memory, where it offers that.
@@ -36,6 +38,7 @@ private:
     std::size_t planeOffset(int unit) const;
 
     const bool usePBO;
+    std::unique_ptr<platform::GlContext> context;
     std::unique_ptr<const Extensions> gl;  // while the context is bound
     std::array<GLuint, 3> textures{};      // by unit
     AlignedBuffer buffer;                  // the frame, unless `pbo` holds it

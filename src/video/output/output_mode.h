@@ -10,9 +10,4 @@ enum OutputMode {
     MODE_DIRECT3D = 5,
 };
 
-/// Whether the video window must carry an OpenGL context for this output.
-constexpr bool needsOpenGLWindow(OutputMode mode) {
-    return mode == MODE_OPENGL || mode == MODE_OPENGL_NOPBO;
-}
-
 }  // namespace ombrix

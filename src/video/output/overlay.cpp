@@ -7,6 +7,18 @@
 namespace ombrix {
 namespace {
 
+/// SDL 1.2 as rebuilt on SDL 2 numbers its releases from 1.2.50. It only queues an overlay's
+/// display for the thread that set the video mode, which shows it when it next looks at its
+/// events; before 1.2.64, freeing an overlay waits for ever while a display of it is queued.
+bool displaysLater() {
+    static const bool rebuilt = [] {
+        const SDL_version* linked = SDL_Linked_Version();
+        return SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
+               SDL_VERSIONNUM(1, 2, 50);
+    }();
+    return rebuilt;
+}
+
 /// Against tearing: waits until the display's beam has passed the window, where it tells of one.
 void waitForBeam() {
     SDL_Rect window;
@@ -75,7 +87,11 @@ bool Overlay::display(const SDL_Rect& rect) {
     if (!overlay) return false;
     waitForBeam();
     SDL_Rect destination = rect;
-    return SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
+    const bool shown = SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
+    // A flip shows what is queued at once. Elsewhere it would paint the screen surface, which is
+    // black, over the overlay.
+    if (displaysLater()) SDL_Flip(screen);
+    return shown;
 }
 
 }  // namespace ombrix
