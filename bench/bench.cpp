@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "bench/marked_clip.h"
@@ -82,7 +83,16 @@ struct Watched {
     double sentFrom;
     double cpuSeconds;
     double peakMb;
+    std::optional<double> putUpMs;  // as the renderer last judged it
 };
+
+/// What the player's renderer says that putting a picture up takes it, by its latest line.
+std::optional<double> putUpTimeIn(const std::string& log) {
+    const std::string line = "Renderer: Putting a picture up takes ";
+    const auto at = log.rfind(line);
+    if (at == std::string::npos) return std::nullopt;
+    return std::strtod(log.c_str() + at + line.size(), nullptr);
+}
 
 /// From a file, or by multicast when there are datagrams.
 Watched watch(const MarkedClip& clip, std::vector<Datagram> datagrams,
@@ -91,8 +101,9 @@ Watched watch(const MarkedClip& clip, std::vector<Datagram> datagrams,
     const Sender sender(kGroup, std::move(datagrams));
     std::this_thread::sleep_for(std::chrono::seconds(MarkedClip::kSeconds) + 1700ms);
     const pid_t id = viewing.player->id();
-    return {viewing.screen->sightings(), viewing.sound.finish(), toSeconds(sender.start),
-            cpuSecondsOf(id), statusOf(id, "VmHWM") / 1024.0};
+    return {viewing.screen->sightings(),    viewing.sound.finish(),
+            toSeconds(sender.start),        cpuSecondsOf(id),
+            statusOf(id, "VmHWM") / 1024.0, putUpTimeIn(readText(viewing.directory / "log"))};
 }
 
 double ffmpegCpuSeconds(const MarkedClip& clip) {
@@ -170,11 +181,14 @@ std::string measurePlay(const MarkedClip& clip, bool multicast, const Arguments&
     const auto breaks = std::ranges::count_if(watched.heard.breaks, [&](double at) {
         return at > pictures.front().at && at < pictures.back().at - 0.5;
     });
+    const std::string putUp =
+        watched.putUpMs ? formatText("%4.1f ms", *watched.putUpMs) : std::string("   ? ms");
     return formatText(
-        "CPU %4.2fx (%.2f s)  peak %3.0f MB  shown %5.1f %%  timing p99 %4.1f ms  speed %+.3f %%  "
-        "sound %+5.1f ms, %td breaks",
+        "CPU %4.2fx (%.2f s)  peak %3.0f MB  shown %5.1f %%  put up %s  timing p99 %4.1f ms  "
+        "speed %+.3f %%  sound %+5.1f ms, %td breaks",
         watched.cpuSeconds / ffmpegCpuSeconds(clip), watched.cpuSeconds, watched.peakMb,
-        100.0 * pictures.size() / (end - first), 1000 * errors[errors.size() * 99 / 100],
+        100.0 * pictures.size() / (end - first), putUp.c_str(),
+        1000 * errors[errors.size() * 99 / 100],
         100 / (pace.secondsPerPicture * clip.picturesPerSecond) - 100, 1000 * worstLag, breaks);
 }
 

@@ -1,13 +1,17 @@
 #include "video/presentation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ombrix {
 namespace {
 
-constexpr StreamTime kLeadMs = 2;  // about what putting a picture up takes
 constexpr int kMaxLateMs = 9;
 constexpr int kMaxEarlyMs = 5000;
+
+// Every picture before is late by what the guess lacks, so soon: of four readings, the middle two
+// already leave out a picture that was held up.
+constexpr std::size_t kTrustedAfterReadings = 4;
 
 int truncateWithin(double value, int most) {
     return value >= 1 ? static_cast<int>(std::min<double>(value, most)) : 1;
@@ -21,10 +25,35 @@ int linesCutForShape(int cropV, int height) {
 
 }  // namespace
 
-Schedule schedulePicture(StreamTime due, StreamTime now) {
-    const int aheadMs = msAfter(due - kLeadMs, now);
+Schedule schedulePicture(StreamTime due, StreamTime now, int leadMs) {
+    const int aheadMs = msAfter(due - static_cast<StreamTime>(leadMs), now);
     if (aheadMs < -kMaxLateMs || aheadMs > kMaxEarlyMs) return {Verdict::Drop};
     return aheadMs > 0 ? Schedule{Verdict::Wait, aheadMs} : Schedule{Verdict::Show};
+}
+
+void PutUpTime::add(int ms) {
+    readings[count++ % kReadings] = ms;
+}
+
+// The mean of the middle half: a picture held up by another thread says nothing about the next,
+// and the clock's whole milliseconds make each reading up to one too high or too low, which the
+// mean evens out where a median would not.
+std::optional<double> PutUpTime::typicalMs() const {
+    if (count < kTrustedAfterReadings) return std::nullopt;
+    std::array<int, kReadings> sorted = readings;
+    const auto used = sorted.begin() + std::min(count, kReadings);
+    std::sort(sorted.begin(), used);
+    const auto size = used - sorted.begin();
+    const auto first = sorted.begin() + (size + 2) / 4;  // of four, the middle two
+    const auto last = used - (size + 2) / 4;
+    double sum = 0;
+    for (auto reading = first; reading != last; ++reading) sum += *reading;
+    return sum / static_cast<double>(last - first);
+}
+
+int PutUpTime::leadMs() const {
+    const auto typical = typicalMs();
+    return typical ? static_cast<int>(std::lround(*typical)) : kFirstGuessMs;
 }
 
 Layout layOut(const DisplaySettings& settings, const PictureFormat& format) {

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <optional>
+
 #include "pipeline/decode/picture_sink.h"
 #include "video/output/output.h"
 
@@ -14,8 +17,32 @@ struct Schedule {
     int waitMs = 0;
 };
 
-/// What to do now with the picture that is due then.
-Schedule schedulePicture(StreamTime due, StreamTime now);
+/// What to do now with the picture that is due then, when putting it up takes `leadMs`.
+Schedule schedulePicture(StreamTime due, StreamTime now, int leadMs);
+
+/// How long putting a picture up takes, judged by the latest pictures: from the moment the
+/// renderer meant to begin one to the moment it was displayed.
+class PutUpTime {
+public:
+    /// Until the output has been measured.
+    static constexpr int kFirstGuessMs = 2;
+
+    void add(int ms);
+
+    /// How far ahead of its time a picture should be begun.
+    int leadMs() const;
+
+    /// What a picture takes, typically; none while too few have been measured.
+    std::optional<double> typicalMs() const;
+
+private:
+    // About a second of pictures: a new channel or window is followed within half of it, and it is
+    // long enough for the whole milliseconds of the clock to average out.
+    static constexpr std::size_t kReadings = 32;
+
+    std::array<int, kReadings> readings{};
+    std::size_t count = 0;
+};
 
 /// The parts of DisplaySettings::cropH and cropV.
 inline constexpr int kCropPixelsMask = 63;

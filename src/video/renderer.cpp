@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <utility>
 
 #include "pipeline/core/event_queue.h"
@@ -11,6 +12,9 @@ namespace ombrix {
 namespace {
 
 constexpr int kBlackTries = 21;
+
+/// A change smaller than this is the clock's whole milliseconds, not the output's.
+constexpr double kPutUpLogStepMs = 1;
 
 }  // namespace
 
@@ -122,29 +126,44 @@ Renderer::Task Renderer::nextTask(const std::stop_token& stop) {
 /// Takes the current picture as far as it can; one that is not given back comes up again.
 /// False when the output cannot be opened.
 bool Renderer::present() {
+    std::optional<StreamTime> begunAt;  // as meant, for a picture whose time has just come
     if (!verdict) {
         const StreamTime now = timer.now();
-        const Schedule schedule = schedulePicture(current.pts, now);
+        const Schedule schedule = schedulePicture(current.pts, now, putUpTime.leadMs());
         if (schedule.verdict == Verdict::Wait &&
             !timer.wait_until(schedule.waitMs, now, interrupted)) {
             return true;
         }
         verdict = schedule.verdict == Verdict::Drop ? Verdict::Drop : Verdict::Show;
+        begunAt = now + static_cast<StreamTime>(schedule.waitMs);
     }
 
-    const std::lock_guard lock(outputMutex);
-    if (settings.changed || current.changed || laidOutFor != current.format) {
-        closeOutput();
-        const Layout wanted = layOut(settings, current.format);
-        if (wanted.aspect != lastAspect && requestWindow(wanted)) return true;
-        if (!reopen(wanted, current.format)) return false;
+    {
+        const std::lock_guard lock(outputMutex);
+        if (settings.changed || current.changed || laidOutFor != current.format) {
+            begunAt.reset();  // opening the output is no part of what a picture costs
+            closeOutput();
+            const Layout wanted = layOut(settings, current.format);
+            if (wanted.aspect != lastAspect && requestWindow(wanted)) return true;
+            if (!reopen(wanted, current.format)) return false;
+        }
+        if (verdict != Verdict::Show || !outputOpen) {
+            giveBack();
+            return true;
+        }
+        if (!show()) return true;
     }
-    if (verdict == Verdict::Show && outputOpen) {
-        show();
-    } else {
-        giveBack();
-    }
+    // The clock's lock is never taken inside the output's.
+    if (begunAt) notePutUp(msAfter(timer.now(), *begunAt));
     return true;
+}
+
+void Renderer::notePutUp(int ms) {
+    putUpTime.add(ms);
+    const auto typicalMs = putUpTime.typicalMs();
+    if (!typicalMs || std::abs(*typicalMs - loggedPutUpMs) < kPutUpLogStepMs) return;
+    loggedPutUpMs = *typicalMs;
+    logLine("Renderer: Putting a picture up takes %.1f ms", *typicalMs);
 }
 
 bool Renderer::requestWindow(const Layout& wanted) {
@@ -175,7 +194,7 @@ bool Renderer::reopen(const Layout& wanted, const PictureFormat& format) {
     return outputOpen;
 }
 
-void Renderer::show() {
+bool Renderer::show() {
     settings.pan = std::clamp(settings.pan, -layout.cropV, layout.cropV);
     const FramePlanes frame = visiblePlanes(current, layout, settings.pan);
     const bool written = output->update(&frame);
@@ -186,6 +205,7 @@ void Renderer::show() {
     }
     // Only now: the decoder that this wakes should not compete with the display.
     giveBack();
+    return written;
 }
 
 void Renderer::giveBack() {

@@ -90,7 +90,8 @@ private:
     bool present();
     bool requestWindow(const Layout& wanted);
     bool reopen(const Layout& wanted, const PictureFormat& format);
-    void show();
+    bool show();
+    void notePutUp(int ms);
     void giveBack();
     void flush();
     void yieldWindow();
@@ -125,6 +126,8 @@ private:
     Layout layout;
     double lastAspect = 0;
     bool outputOpen = false;
+    PutUpTime putUpTime;
+    double loggedPutUpMs = 0;
 };
 
 }  // namespace ombrix

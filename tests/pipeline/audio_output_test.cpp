@@ -34,6 +34,13 @@ TEST(SoundPlan, FollowsHowLateTheSoundIs) {
         EXPECT_EQ(plan.verdict, c.verdict) << c.lateMs;
         EXPECT_EQ(plan.extraFrames, c.extraFrames) << c.lateMs;
     }
+    // Once stretching, on until the sound is on time.
+    for (const auto& [lateMs, extraFrames] :
+         {std::pair{5, 7}, {1, 1}, {0, 0}, {-1, -1}, {-3, -4}}) {
+        const SoundPlan plan = planSound(lateMs, 48000, 2048, true);
+        EXPECT_EQ(plan.verdict, Play) << lateMs;
+        EXPECT_EQ(plan.extraFrames, extraFrames) << lateMs;
+    }
 }
 
 TEST(DeviceSample, IsScaledAndClipped) {
@@ -106,6 +113,26 @@ TEST(AudioRing, StartsOnTimeAndStaysInStepOnAnyDevice) {
             }
         }
         EXPECT_EQ(log.text(), "");
+    }
+}
+
+TEST(AudioRing, PlaysOnTimeFromTheFirstSampleAndComesBackToItNotToTheEdge) {
+    struct Case {
+        double startMs;
+        double shiftMs;  // of the stream's times, at second 5
+    };
+    for (const Case c : {Case{300, 0}, {307, 0}, {315, 0}, {300.5, 12}, {300, -12}}) {
+        Bench bench(48000, 48000, 2048, c.startMs);
+        for (double ms = -700; ms < 25000; ms += bench.bufferMs) {
+            if (c.shiftMs != 0 && ms <= 5000 && ms + bench.bufferMs > 5000) {
+                bench.writtenMs += c.shiftMs;
+            }
+            bench.writeUpTo(c.startMs + ms + 1000);
+            const auto late = bench.lateMs(c.startMs + ms);
+            if (late && (ms < 5000 || ms > 15000)) {
+                ASSERT_NEAR(*late, 0, 1.5) << c.startMs << " " << c.shiftMs << " at " << ms;
+            }
+        }
     }
 }
 

@@ -2,28 +2,71 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace ombrix::test {
 namespace {
 
-TEST(Presentation, APictureIsShownAwaitedOrDroppedByItsTime) {
+TEST(Presentation, APictureIsShownAwaitedOrDroppedByItsTimeLessTheLead) {
     struct Case {
+        int leadMs;
         int dueInMs;
         Verdict verdict;
         int waitMs;
     };
     using enum Verdict;
     for (const StreamTime now : {100000U, 3U, 0xFFFFFD44U}) {
-        for (const Case c : {Case{2, Show, 0},
-                             {3, Wait, 1},
-                             {-7, Show, 0},
-                             {-8, Drop, 0},
-                             {5002, Wait, 5000},
-                             {5003, Drop, 0}}) {
-            const Schedule schedule = schedulePicture(now + c.dueInMs, now);
-            EXPECT_EQ(schedule.verdict, c.verdict) << now << " " << c.dueInMs;
+        for (const Case c : {Case{2, 2, Show, 0},
+                             {2, 3, Wait, 1},
+                             {2, -7, Show, 0},
+                             {2, -8, Drop, 0},
+                             {2, 5002, Wait, 5000},
+                             {2, 5003, Drop, 0},
+                             {7, 7, Show, 0},
+                             {7, 20, Wait, 13},
+                             {7, -2, Show, 0},
+                             {7, -3, Drop, 0},
+                             {7, 5008, Drop, 0},
+                             {0, 1, Wait, 1},
+                             {0, -9, Show, 0}}) {
+            const Schedule schedule = schedulePicture(now + c.dueInMs, now, c.leadMs);
+            EXPECT_EQ(schedule.verdict, c.verdict) << now << " " << c.leadMs << " " << c.dueInMs;
             EXPECT_EQ(schedule.waitMs, c.waitMs);
         }
     }
+}
+
+TEST(Presentation, ThePictureIsLedByWhatTheLatestTookLeavingOutStrays) {
+    struct Case {
+        std::vector<int> readingsMs;
+        int leadMs;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, PutUpTime::kFirstGuessMs},
+             {{9, 9, 9}, PutUpTime::kFirstGuessMs},  // too few to trust yet
+             {{30, 6, 6, 0}, 6},
+             {{6, 7, 0, 9}, 7},  // 6.5, and a half goes up
+             {{7, 7, 7, 7, 7, 7, 7, 7}, 7},
+             {{6, 7, 7, 8, 7, 7, 6, 8, 7, 8, 7, 7}, 7},
+             {{7, 8, 7, 8, 7, 8, 7, 8}, 8},  // 7.5, and a half goes up
+             {{6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7}, 6},
+             {{7, 7, 7, 7, 7, 7, 400, 0, 7, 7, 7, 7}, 7},  // held up once, and one oddity
+             {std::vector<int>(40, 3), 3},
+         }) {
+        PutUpTime putUp;
+        for (const int ms : c.readingsMs) putUp.add(ms);
+        EXPECT_EQ(putUp.leadMs(), c.leadMs) << testing::PrintToString(c.readingsMs);
+    }
+}
+
+TEST(Presentation, TheLeadFollowsAChangeOfOutputWithinAFewDozenPictures) {
+    PutUpTime putUp;
+    for (int i = 0; i < 100; ++i) putUp.add(2);
+    int pictures = 0;
+    for (; putUp.leadMs() != 9; ++pictures) putUp.add(9);
+    EXPECT_LE(pictures, 24) << "the old output still counts";
+    for (int i = 0; i < 32; ++i) putUp.add(9);
+    EXPECT_EQ(putUp.typicalMs(), 9.0);
 }
 
 TEST(Presentation, ThePictureIsCentredInTheWindowAndNeverEmpty) {

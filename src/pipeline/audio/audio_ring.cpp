@@ -24,8 +24,10 @@ constexpr double kReserveMs = 200;
 
 }  // namespace
 
-SoundPlan planSound(int lateMs, int deviceRateHz, int bufferFrames) {
-    if (lateMs >= -kInStepMs && lateMs <= kInStepMs) return {SoundVerdict::Play};
+SoundPlan planSound(int lateMs, int deviceRateHz, int bufferFrames, bool stretching) {
+    // A stretch, once begun, goes on until the sound is on time: ended at the edge of what is let
+    // be, it would leave the sound that far off for good.
+    if (!stretching && lateMs >= -kInStepMs && lateMs <= kInStepMs) return {SoundVerdict::Play};
     const int halfBufferMs = bufferFrames * 500 / deviceRateHz;
     if (lateMs < -halfBufferMs) return {SoundVerdict::Wait};
     if (lateMs > kMaxLateMs) return {SoundVerdict::Skip};
@@ -63,6 +65,7 @@ void AudioRing::write(std::span<const float> samples, double timeMs) {
         read_pos = write_pos = lap_pos = 0;
         ring_start = play_time = timeMs;
         src_reset(src.get());
+        starting = true;
     } else if (gapMs > kMaxStampErrorMs) {
         append(nullptr, toFrames(gapMs), endTimeMs());
     } else if (gapMs < -kMaxStampErrorMs) {
@@ -110,18 +113,33 @@ void AudioRing::render(std::span<std::int16_t> buffer, StreamTime heardAt, float
     if (empty()) return;
 
     const int frames = static_cast<int>(buffer.size() / kChannels);
-    const int lateMs = msAfter(heardAt, toStreamTime(play_time));
-    const SoundPlan plan = planSound(lateMs, deviceRate, frames);
-    if (plan.verdict == SoundVerdict::Wait) return;
-    if (plan.verdict == SoundVerdict::Skip) {
-        advance(std::min(toFrames(lateMs), write_pos - read_pos));
-        src_reset(src.get());
+    SoundPlan plan{SoundVerdict::Play};
+    int silentFrames = 0;
+    if (std::exchange(starting, false)) {
+        // The first sample is put where it is heard on time, to the frame: stretched there from
+        // up to half a buffer away, the sound would be off for seconds.
+        const double lateMs = exactMsAfter(heardAt, play_time);
+        const double silentMs = std::max(-lateMs, 0.0);
+        if (silentMs * deviceRate >= frames * 1000.0) return void(starting = true);
+        silentFrames = static_cast<int>(std::lrint(silentMs * deviceRate / 1000));
+        advance(std::min(toFrames(std::max(lateMs, 0.0)), write_pos - read_pos));
         if (empty()) return;
+    } else {
+        const int lateMs = msAfter(heardAt, toStreamTime(play_time));
+        plan = planSound(lateMs, deviceRate, frames, stretching);
+        stretching = plan.extraFrames != 0;
+        if (plan.verdict == SoundVerdict::Wait) return;
+        if (plan.verdict == SoundVerdict::Skip) {
+            advance(std::min(toFrames(lateMs), write_pos - read_pos));
+            src_reset(src.get());
+            if (empty()) return;
+        }
     }
 
     const double ratio = 1.0 * deviceRate / rate * frames / (frames + plan.extraFrames);
-    const std::size_t made = resample(frames, ratio);
-    std::transform(out.begin(), out.begin() + made * kChannels, buffer.begin(),
+    const std::size_t made = resample(frames - silentFrames, ratio);
+    std::transform(out.begin(), out.begin() + made * kChannels,
+                   buffer.begin() + silentFrames * kChannels,
                    [volume](float sample) { return toDeviceSample(sample, volume); });
 }
 

@@ -19,8 +19,9 @@ struct SoundPlan {
     int extraFrames = 0;  // to play within this buffer; negative for fewer
 };
 
-/// What to do with the next device buffer when its sound would be heard `lateMs` after its time.
-SoundPlan planSound(int lateMs, int deviceRateHz, int bufferFrames);
+/// What to do with the next device buffer when its sound would be heard `lateMs` after its time;
+/// `stretching`: the buffer before it was stretched.
+SoundPlan planSound(int lateMs, int deviceRateHz, int bufferFrames, bool stretching = false);
 
 /// A sample at a volume from 0 to 1, as the device takes it.
 std::int16_t toDeviceSample(float sample, float volume);
@@ -73,6 +74,8 @@ private:
     double ring_start = 0;    // the stream time of the frame at `lap_pos`
     double play_time = 0;     // the stream time of the frame at `read_pos`
     bool overlapping = false;
+    bool starting = false;    // the next buffer is the first of a stream
+    bool stretching = false;  // the last one was
 };
 
 }  // namespace ombrix
