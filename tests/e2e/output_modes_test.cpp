@@ -135,7 +135,10 @@ TEST_P(OutputModes, FullScreenTogglesKeepPlaceTopAndFocusAndLeakNothing) {
         press("Left");
         return countOf(log(), "Volume is") > 0;
     }));
-    const bool frameless = countOf(desktop.run("xprop -id " + id), "_MOTIF_WM_HINTS") > 0;
+    // Hints that govern the decorations, and ask for none: SDL 2 gives every window such hints
+    // and says in them whether it wants a frame.
+    const bool frameless =
+        countOf(desktop.run("xprop -id " + id + " _MOTIF_WM_HINTS"), "= 0x2, 0x0, 0x0") > 0;
     if (frameless) press("f");
     ASSERT_TRUE(eventually([&] { return windowArea() == place; })) << *windowArea();
     EXPECT_TRUE(isOnTop(true));
