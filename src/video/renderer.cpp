@@ -126,7 +126,9 @@ Renderer::Task Renderer::nextTask(const std::stop_token& stop) {
 /// Takes the current picture as far as it can; one that is not given back comes up again.
 /// False when the output cannot be opened.
 bool Renderer::present() {
-    std::optional<StreamTime> begunAt;  // as meant, for a picture whose time has just come
+    // As meant, for a picture whose time has just come: what putting it up costs is measured.
+    bool measured = false;
+    StreamTime begunAt = 0;
     if (!verdict) {
         const StreamTime now = timer.now();
         const Schedule schedule = schedulePicture(current.pts, now, putUpTime.leadMs());
@@ -136,12 +138,13 @@ bool Renderer::present() {
         }
         verdict = schedule.verdict == Verdict::Drop ? Verdict::Drop : Verdict::Show;
         begunAt = now + static_cast<StreamTime>(schedule.waitMs);
+        measured = true;
     }
 
     {
         const std::lock_guard lock(outputMutex);
         if (settings.changed || current.changed || laidOutFor != current.format) {
-            begunAt.reset();  // opening the output is no part of what a picture costs
+            measured = false;  // opening the output is no part of what a picture costs
             closeOutput();
             const Layout wanted = layOut(settings, current.format);
             if (wanted.aspect != lastAspect && requestWindow(wanted)) return true;
@@ -154,7 +157,7 @@ bool Renderer::present() {
         if (!show()) return true;
     }
     // The clock's lock is never taken inside the output's.
-    if (begunAt) notePutUp(msAfter(timer.now(), *begunAt));
+    if (measured) notePutUp(msAfter(timer.now(), begunAt));
     return true;
 }
 
