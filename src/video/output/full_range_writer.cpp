@@ -1,6 +1,7 @@
 #include "video/output/full_range_writer.h"
 
 #include "video/output/full_range.h"
+#include "video/output/output.h"
 
 namespace ombrix {
 namespace {
@@ -56,13 +57,7 @@ void FullRangeWriter::write(const TargetPlanes& target, const Pitches& targetPit
         expandPlanes(target, targetPitches, targetSize.width, targetSize.lines);
     } else {
         // Only a library without memory fails here; the picture stays black rather than wrong.
-        for (int i = 0; i <= kLumaPlane; ++i) {
-            const int shift = i == kLumaPlane ? 0 : 1;
-            for (int line = 0; line < targetSize.lines >> shift; ++line) {
-                std::fill_n(target[i] + std::ptrdiff_t{line} * targetPitches[i],
-                            targetSize.width >> shift, i == kLumaPlane ? 0 : 128);
-            }
-        }
+        paintBlack(target, targetPitches, targetSize.width, targetSize.lines);
     }
 }
 

@@ -42,16 +42,19 @@ bool Output::update(const FramePlanes* frame) {
     return true;
 }
 
-void Output::paintBlack(const Target& target) const {
-    const int columns = target.width ? target.width : width;
-    const int rows = target.lines ? target.lines : lines();
+void paintBlack(const TargetPlanes& planes, const Pitches& pitches, int width, int lines) {
     for (int i = 0; i <= kLumaPlane; ++i) {
         const bool isChroma = i != kLumaPlane;
-        for (int line = 0; line < rows >> isChroma; ++line) {
-            std::memset(target.planes[i] + line * target.pitches[i], isChroma ? 128 : 0,
-                        columns >> isChroma);
+        for (int line = 0; line < lines >> isChroma; ++line) {
+            std::memset(planes[i] + std::ptrdiff_t{line} * pitches[i], isChroma ? 128 : 0,
+                        width >> isChroma);
         }
     }
+}
+
+void Output::paintBlack(const Target& target) const {
+    ombrix::paintBlack(target.planes, target.pitches, target.width ? target.width : width,
+                       target.lines ? target.lines : lines());
 }
 
 void Output::writeFrame(const Target& target, const FramePlanes& frame) {

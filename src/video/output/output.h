@@ -108,6 +108,9 @@ private:
     PostProcessor postProcessor;
 };
 
+/// Paints the planes of a frame of `width` by `lines` (plane order) black.
+void paintBlack(const TargetPlanes& planes, const Pitches& pitches, int width, int lines);
+
 /// The back-end for a mode.
 std::unique_ptr<Output> createOutput(OutputMode mode, const OutputOptions& options);
 
