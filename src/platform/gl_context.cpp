@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/d3d9/glx_context.h"
+
 namespace ombrix::platform {
 namespace {
 
@@ -46,21 +48,9 @@ std::unique_ptr<GlContext> GlContext::create(NativeWindow window) {
     auto connection = std::make_unique<Connection>(opened);
     Display* display = connection->display;
     XWindowAttributes attributes;
-    if (!glXQueryExtension(display, nullptr, nullptr) ||
-        (window && !XGetWindowAttributes(display, window, &attributes))) {
-        return nullptr;
-    }
-    XVisualInfo wanted{
-        .visualid = XVisualIDFromVisual(window ? attributes.visual
-                                               : DefaultVisual(display, DefaultScreen(display)))};
-    int count = 0;
-    const std::unique_ptr<XVisualInfo, int (*)(void*)> visual(
-        XGetVisualInfo(display, VisualIDMask, &wanted, &count), XFree);
-    int usable = False;
-    if (!visual || glXGetConfig(display, visual.get(), GLX_USE_GL, &usable) != 0 || !usable) {
-        return nullptr;
-    }
-    GLXContext context = glXCreateContext(display, visual.get(), nullptr, True);
+    if (window && !XGetWindowAttributes(display, window, &attributes)) return nullptr;
+    GLXContext context = createGlxContext(
+        display, window ? attributes.visual : DefaultVisual(display, DefaultScreen(display)));
     if (!context) return nullptr;
     return std::unique_ptr<GlContext>(new GlContext(std::move(connection), context));
 }

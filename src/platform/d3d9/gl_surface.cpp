@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/d3d9/glx_context.h"
+
 namespace ombrix::d3d9 {
 namespace {
 
@@ -9,17 +11,8 @@ constexpr int kLeastGlVersion = 3;  // framebuffer objects
 
 GLXContext createContext(Display* display, Window window) {
     XWindowAttributes attributes;
-    if (!window || !glXQueryExtension(display, nullptr, nullptr) ||
-        !XGetWindowAttributes(display, window, &attributes)) {
-        return nullptr;
-    }
-    XVisualInfo wanted{.visualid = XVisualIDFromVisual(attributes.visual)};
-    int count = 0;
-    const std::unique_ptr<XVisualInfo, int (*)(void*)> visual(
-        XGetVisualInfo(display, VisualIDMask, &wanted, &count), XFree);
-    int usable = False;
-    glXGetConfig(display, visual.get(), GLX_USE_GL, &usable);
-    return usable ? glXCreateContext(display, visual.get(), nullptr, True) : nullptr;
+    if (!window || !XGetWindowAttributes(display, window, &attributes)) return nullptr;
+    return platform::createGlxContext(display, attributes.visual);
 }
 
 }  // namespace
