@@ -16,7 +16,7 @@ public:
     explicit HeardTimes(int rateHz) : framesPerUs(rateHz / 1e6) {}
 
     /// A buffer of that many frames is handed over: how many frames will be heard before its
-    /// first. None until the server has answered often enough.
+    /// first. None until the server has answered once.
     std::optional<int> handOver(std::size_t frames, double nowUs);
 
     /// Asked at one time and answered at the other, the server held for that long what it had been

@@ -41,6 +41,7 @@ Overlay::~Overlay() {
 bool Overlay::openSurface() {
     overlay.reset(SDL_CreateYUVOverlay(width, lines(), SDL_YV12_OVERLAY, screen));
     if (!overlay) return false;
+    // Whether the display converts it as video is known only once one is made.
     if (!overlay->hw_overlay && wantsScaled()) {
         const FrameSize size = scaledSize(shownIn);
         overlay.reset(SDL_CreateYUVOverlay(size.width, size.lines, SDL_YV12_OVERLAY, screen));
