@@ -6,6 +6,7 @@
 #include "app/video_window.h"
 #include "pipeline/decode/decoder.h"
 #include "platform/process.h"
+#include "video/output/overlay.h"
 
 namespace ombrix {
 namespace {
@@ -116,7 +117,7 @@ void handleButtonDown(Player& player, int button, Ticks now) {
 void pollEvents(Player& player) {
     if (platform::takeQuitSignal()) quitOnSignal(player);
     followSizeRequest(player, SDL_GetTicks());
-    for (SDL_Event event; SDL_PollEvent(&event);) handleEvent(player, event);
+    for (SDL_Event event; pollEvent(event);) handleEvent(player, event);
     player.eventQueue.pop_decoder([&](const DecoderEvent& event) { bindDecoder(player, event); });
 }
 

@@ -12,6 +12,7 @@
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "video/output/overlay.h"
 
 namespace ombrix {
 namespace {
@@ -83,7 +84,7 @@ int runUntilQuit(Player& player, int argc, char** argv) {
         player.ui.start(player);
         readOptions(player, argc, argv);
         startUp(player);
-        for (;; SDL_Delay(kTurnPauseMs)) {
+        for (;; pauseThread(kTurnPauseMs)) {
             pollEvents(player);
             heldKeys.check();
             serveDeadlines(player, SDL_GetTicks());

@@ -105,6 +105,19 @@ TEST_P(OutputModes, ThePictureFollowsEveryChange) {
     EXPECT_EQ(countOf(log(), "Error"), 0);
 }
 
+TEST_P(OutputModes, AStillPictureNeverGoesBlack) {
+    // A look every half picture for about five seconds: long enough to meet a black picture that
+    // comes once in fifty.
+    constexpr int kLooks = 250;
+    constexpr auto kBetweenLooks = std::chrono::milliseconds(20);
+    const Rect area = *windowArea();
+    for (int look = 0; look < kLooks; ++look) {
+        const Colour seen = desktop.pixel(area.x + area.width / 4, area.y + area.height / 4);
+        ASSERT_FALSE(looksLike(seen, kBlack)) << seen << " at look " << look << " of " << kLooks;
+        std::this_thread::sleep_for(kBetweenLooks);
+    }
+}
+
 TEST_P(OutputModes, FullScreenTogglesKeepPlaceTopAndFocusAndLeakNothing) {
     ASSERT_TRUE(sounds(440, 880));
     const std::string id = window();

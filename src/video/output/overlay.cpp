@@ -1,5 +1,8 @@
 #include "video/output/overlay.h"
 
+#include <mutex>
+#include <thread>
+
 #include "pipeline/core/log.h"
 #include "platform/window.h"
 #include "video/output/full_range.h"
@@ -17,6 +20,12 @@ bool displaysLater() {
                SDL_VERSIONNUM(1, 2, 50);
     }();
     return rebuilt;
+}
+
+/// Held there around a display and the flip that shows it, and around every look at the events.
+std::mutex& showingMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 /// Against tearing: waits until the display's beam has passed the window, where it tells of one.
@@ -88,11 +97,25 @@ bool Overlay::display(const SDL_Rect& rect) {
     if (!overlay) return false;
     waitForBeam();
     SDL_Rect destination = rect;
+    if (!displaysLater()) return SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
+    // The flip shows what is queued at once, so that no free of the overlay finds it queued and a
+    // picture need not wait for the main loop's next turn. Elsewhere it would paint the screen
+    // surface, which is black, over the overlay.
+    const std::lock_guard lock(showingMutex());
     const bool shown = SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
-    // A flip shows what is queued at once. Elsewhere it would paint the screen surface, which is
-    // black, over the overlay.
-    if (displaysLater()) SDL_Flip(screen);
+    SDL_Flip(screen);
     return shown;
+}
+
+bool pollEvent(SDL_Event& event) {
+    if (!displaysLater()) return SDL_PollEvent(&event);
+    const std::lock_guard lock(showingMutex());
+    return SDL_PollEvent(&event);
+}
+
+void pauseThread(Uint32 ms) {
+    if (!displaysLater()) return SDL_Delay(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace ombrix
