@@ -114,17 +114,18 @@ struct Surface {
     std::array<Bytes, 3> planes;
 };
 
-TEST(FullRange, AScaledPictureIsTheUnscaledOneAtTheSmallerSize) {
+TEST(FullRange, AScaledPictureIsTheUnscaledOneAtAnotherSize) {
     struct Case {
         int width, height;  // of the decoded picture
         int cropH, cropV;
         FrameSize scaled;
     };
-    const Case cases[] = {{1920, 1080, 0, 0, {1024, 576}},
-                          {1920, 1088, 8, 4, {1024, 576}},
-                          {1440, 1080, 0, 135, {768, 432}},
-                          {720, 576, 16, 10, {640, 360}},
-                          {704, 576, 0, 0, {350, 286}}};
+    const Case cases[] = {{1920, 1080, 0, 0, {1024, 576}},  {1920, 1088, 8, 4, {1024, 576}},
+                          {1440, 1080, 0, 135, {768, 432}}, {720, 576, 16, 10, {640, 360}},
+                          {704, 576, 0, 0, {350, 286}},     {720, 576, 0, 0, {1024, 576}},
+                          {720, 576, 8, 2, {1022, 766}},    {720, 576, 0, 0, {720, 766}},
+                          {720, 576, 8, 0, {1022, 576}},    {720, 576, 9, 4, {1022, 568}},
+                          {720, 576, 0, 0, {1280, 576}}};
     for (const auto& [width, height, cropH, cropV, scaled] : cases) {
         const Picture picture(width, height);
         const int visibleWidth = width - 2 * cropH, visibleHeight = height - 2 * cropV;
@@ -151,6 +152,15 @@ TEST(FullRange, AScaledPictureIsTheUnscaledOneAtTheSmallerSize) {
             ASSERT_EQ(unscaled.planes, deinterlaced.planes);
             writer.write(smaller.targets(), smaller.pitches, scaled, picture.from(cropH, cropV),
                          params, mode, *deinterlacer);
+
+            // For a converter that knows video range, the same before the expansion.
+            for (const auto& [size, expanded] : {std::pair(full, &unscaled), {scaled, &smaller}}) {
+                Surface video(size);
+                writer.write(video.targets(), video.pitches, size, picture.from(cropH, cropV),
+                             params, mode, *deinterlacer, SampleRange::Video);
+                expandPlanes(video.targets(), video.pitches, size.width, size.lines);
+                ASSERT_EQ(video.planes, expanded->planes);
+            }
 
             // The scaler filters where the reference samples between two neighbours, which on
             // these slow waves differs by a few steps at most, and by less than one on average.
