@@ -186,6 +186,35 @@ TEST(FullRange, AScaledPictureIsTheUnscaledOneAtAnotherSize) {
     }
 }
 
+TEST(FullRange, TheVectorWideningMatchesThePlainOne) {
+    std::mt19937 random(7);
+    Bytes line(723);
+    for (auto& sample : line) sample = static_cast<std::uint8_t>(random());
+    for (const std::size_t count : {0, 1, 15, 16, 17, 33, 1024}) {
+        std::vector<std::int32_t> from(count);
+        std::vector<std::int16_t> weights(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            // Up to the last pair, and weights from none to the whole.
+            from[i] = static_cast<std::int32_t>(random() % (line.size() - 1));
+            weights[i] = static_cast<std::int16_t>(random() % 129);
+        }
+        if (count > 2) weights[0] = 0, weights[1] = 128;
+        Bytes plain(count + 1, 0x5A), vector(plain);
+        widenLine_c(plain.data(), line.data(), from.data(), weights.data(), count);
+        widenLine_sse2(vector.data(), line.data(), from.data(), weights.data(), count);
+        ASSERT_EQ(vector, plain) << "count " << count;
+    }
+}
+
+TEST(FullRange, OnlyLinesThatWidenAreWidenedByTheirNeighbours) {
+    EXPECT_TRUE(onlyWidens({720, 576}, {1024, 576}));
+    EXPECT_TRUE(onlyWidens({4, 10}, {6, 10}));
+    EXPECT_FALSE(onlyWidens({720, 576}, {1024, 574}));
+    EXPECT_FALSE(onlyWidens({720, 576}, {720, 576}));
+    EXPECT_FALSE(onlyWidens({1280, 576}, {1024, 576}));
+    EXPECT_FALSE(onlyWidens({2, 10}, {6, 10}));  // a chroma line of one sample has no neighbour
+}
+
 TEST(FullRange, ScalingPaysOnlyForFewerSamples) {
     EXPECT_TRUE(scalingPays({1920, 1080}, {0, 0, 1024, 576}));
     EXPECT_TRUE(scalingPays({1920, 540}, {0, 0, 1024, 576}));
