@@ -168,7 +168,7 @@ TEST_F(Screen, ASoftwareOverlayTakesTheRectanglesSizeUnlessThePictureIsPostProce
     overlay.close();
     ASSERT_TRUE(overlay.open(720, 576, SDL_IYUV_OVERLAY, window, {0, 0, 640, 400}));
     ASSERT_TRUE(overlay.update(&small));
-    EXPECT_TRUE(madeOnce("720x288"));
+    EXPECT_TRUE(madeOnce("640x400"));
 }
 
 /// The player's shader with the first token of that value replaced.

@@ -114,17 +114,18 @@ struct Surface {
     std::array<Bytes, 3> planes;
 };
 
-TEST(FullRange, AScaledPictureIsTheUnscaledOneAtTheSmallerSize) {
+TEST(FullRange, AScaledPictureIsTheUnscaledOneAtAnotherSize) {
     struct Case {
         int width, height;  // of the decoded picture
         int cropH, cropV;
         FrameSize scaled;
     };
-    const Case cases[] = {{1920, 1080, 0, 0, {1024, 576}},
-                          {1920, 1088, 8, 4, {1024, 576}},
-                          {1440, 1080, 0, 135, {768, 432}},
-                          {720, 576, 16, 10, {640, 360}},
-                          {704, 576, 0, 0, {350, 286}}};
+    const Case cases[] = {{1920, 1080, 0, 0, {1024, 576}},  {1920, 1088, 8, 4, {1024, 576}},
+                          {1440, 1080, 0, 135, {768, 432}}, {720, 576, 16, 10, {640, 360}},
+                          {704, 576, 0, 0, {350, 286}},     {720, 576, 0, 0, {1024, 576}},
+                          {720, 576, 8, 2, {1022, 766}},    {720, 576, 0, 0, {720, 766}},
+                          {720, 576, 8, 0, {1022, 576}},    {720, 576, 9, 4, {1022, 568}},
+                          {720, 576, 0, 0, {1280, 576}}};
     for (const auto& [width, height, cropH, cropV, scaled] : cases) {
         const Picture picture(width, height);
         const int visibleWidth = width - 2 * cropH, visibleHeight = height - 2 * cropV;
@@ -152,6 +153,15 @@ TEST(FullRange, AScaledPictureIsTheUnscaledOneAtTheSmallerSize) {
             writer.write(smaller.targets(), smaller.pitches, scaled, picture.from(cropH, cropV),
                          params, mode, *deinterlacer);
 
+            // For a converter that knows video range, the same before the expansion.
+            for (const auto& [size, expanded] : {std::pair(full, &unscaled), {scaled, &smaller}}) {
+                Surface video(size);
+                writer.write(video.targets(), video.pitches, size, picture.from(cropH, cropV),
+                             params, mode, *deinterlacer, SampleRange::Video);
+                expandPlanes(video.targets(), video.pitches, size.width, size.lines);
+                ASSERT_EQ(video.planes, expanded->planes);
+            }
+
             // The scaler filters where the reference samples between two neighbours, which on
             // these slow waves differs by a few steps at most, and by less than one on average.
             for (int i = 0; i <= kLumaPlane; ++i) {
@@ -174,6 +184,35 @@ TEST(FullRange, AScaledPictureIsTheUnscaledOneAtTheSmallerSize) {
             }
         }
     }
+}
+
+TEST(FullRange, TheVectorWideningMatchesThePlainOne) {
+    std::mt19937 random(7);
+    Bytes line(723);
+    for (auto& sample : line) sample = static_cast<std::uint8_t>(random());
+    for (const std::size_t count : {0, 1, 15, 16, 17, 33, 1024}) {
+        std::vector<std::int32_t> from(count);
+        std::vector<std::int16_t> weights(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            // Up to the last pair, and weights from none to the whole.
+            from[i] = static_cast<std::int32_t>(random() % (line.size() - 1));
+            weights[i] = static_cast<std::int16_t>(random() % 129);
+        }
+        if (count > 2) weights[0] = 0, weights[1] = 128;
+        Bytes plain(count + 1, 0x5A), vector(plain);
+        widenLine_c(plain.data(), line.data(), from.data(), weights.data(), count);
+        widenLine_sse2(vector.data(), line.data(), from.data(), weights.data(), count);
+        ASSERT_EQ(vector, plain) << "count " << count;
+    }
+}
+
+TEST(FullRange, OnlyLinesThatWidenAreWidenedByTheirNeighbours) {
+    EXPECT_TRUE(onlyWidens({720, 576}, {1024, 576}));
+    EXPECT_TRUE(onlyWidens({4, 10}, {6, 10}));
+    EXPECT_FALSE(onlyWidens({720, 576}, {1024, 574}));
+    EXPECT_FALSE(onlyWidens({720, 576}, {720, 576}));
+    EXPECT_FALSE(onlyWidens({1280, 576}, {1024, 576}));
+    EXPECT_FALSE(onlyWidens({2, 10}, {6, 10}));  // a chroma line of one sample has no neighbour
 }
 
 TEST(FullRange, ScalingPaysOnlyForFewerSamples) {

@@ -28,7 +28,7 @@ FrameSize scaledSize(const SDL_Rect& rect) {
 void FullRangeWriter::write(const TargetPlanes& target, const Pitches& targetPitches,
                             FrameSize targetSize, const SourcePlanes& source,
                             const DeinterlaceParams& params, DeinterlaceMode mode,
-                            const Deinterlacer& deinterlacer) {
+                            const Deinterlacer& deinterlacer, SampleRange range) {
     const bool halves = deinterlacer.halvesHeight();
     const FrameSize frame{params.width, params.height >> halves & ~1};
     // Weave and discard pick lines, so the picture itself serves as what they would write.
@@ -38,6 +38,11 @@ void FullRangeWriter::write(const TargetPlanes& target, const Pitches& targetPit
     if (mode == DEINT_DISCARD) {
         // The first field is every other line of the picture.
         for (int& pitch : pitches) pitch *= 2;
+    }
+    const bool expands = range == SampleRange::Full;
+    if (targetSize == frame && !expands) {
+        deinterlacer.deinterlace(target, source, params);
+        return;
     }
     if (targetSize == frame) {
         if (!picksLines) {
@@ -53,8 +58,8 @@ void FullRangeWriter::write(const TargetPlanes& target, const Pitches& targetPit
         pitches = chromaAndLuma(frame.width);
     }
     if (scaler.scale(target, targetPitches, targetSize, planes, pitches, frame)) {
-        // Cheaper here than in the library's own plain code, and on fewer samples.
-        expandPlanes(target, targetPitches, targetSize.width, targetSize.lines);
+        // Cheaper here than in the library's own plain code.
+        if (expands) expandPlanes(target, targetPitches, targetSize.width, targetSize.lines);
     } else {
         // Only a library without memory fails here; the picture stays black rather than wrong.
         paintBlack(target, targetPitches, targetSize.width, targetSize.lines);

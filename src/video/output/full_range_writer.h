@@ -14,14 +14,18 @@ bool scalingPays(FrameSize frame, const SDL_Rect& rect);
 /// The surface for a frame shown in that rectangle, when scaling pays.
 FrameSize scaledSize(const SDL_Rect& rect);
 
-/// Writes deinterlaced frames in full range for a surface that the display converts with no
-/// regard to video range, and scales them straight from the picture when the surface is smaller.
+/// The samples' range that a surface wants: video range for a converter that knows it, the
+/// whole byte for one that converts with no regard to it.
+enum class SampleRange { Video, Full };
+
+/// Writes deinterlaced frames in the range a surface wants, and scales them straight from the
+/// picture when the surface has another size.
 class FullRangeWriter {
 public:
     /// `params` is the deinterlacer's, into a target of the frame's size.
     void write(const TargetPlanes& target, const Pitches& targetPitches, FrameSize targetSize,
                const SourcePlanes& source, const DeinterlaceParams& params, DeinterlaceMode mode,
-               const Deinterlacer& deinterlacer);
+               const Deinterlacer& deinterlacer, SampleRange range = SampleRange::Full);
 
 private:
     /// The deinterlaced frame, for the deinterlacers that mix lines.

@@ -1,5 +1,6 @@
 #include "video/output/overlay.h"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -37,7 +38,14 @@ void waitForBeam() {
     }
 }
 
+constexpr int kBytesPerPixel = 4;
+
 }  // namespace
+
+bool convertsOverlayItself(bool knowsScreenPixels, bool postProcessing, const SDL_Rect& rect) {
+    const FrameSize size = scaledSize(rect);
+    return knowsScreenPixels && !postProcessing && size.width >= 2 && size.lines >= 2;
+}
 
 Overlay::Overlay(const OutputOptions& options) : Output(options) {
     logLine("Overlay: Created Overlay object");
@@ -51,10 +59,15 @@ bool Overlay::openSurface() {
     overlay.reset(SDL_CreateYUVOverlay(width, lines(), SDL_YV12_OVERLAY, screen));
     if (!overlay) return false;
     // Whether the display converts it as video is known only once one is made.
-    if (!overlay->hw_overlay && wantsScaled()) {
-        const FrameSize size = scaledSize(shownIn);
-        overlay.reset(SDL_CreateYUVOverlay(size.width, size.lines, SDL_YV12_OVERLAY, screen));
-        if (!overlay) return false;
+    ownConversion = false;
+    if (!overlay->hw_overlay) {
+        ownConversion = wantsOwnConversion();
+        if (ownConversion) screenLayout = *pixelLayoutOf(*screen->format);
+        const FrameSize size = softwareSize(ownConversion);
+        if (size != FrameSize{width, lines()}) {
+            overlay.reset(SDL_CreateYUVOverlay(size.width, size.lines, SDL_YV12_OVERLAY, screen));
+            if (!overlay) return false;
+        }
     }
     logLine("Overlay: Created %s overlay, size %dx%d",
             overlay->hw_overlay ? "hardware" : "software", overlay->w, overlay->h);
@@ -75,15 +88,28 @@ bool Overlay::wantsScaled() const {
     return !postProcessing() && scalingPays({width, lines()}, shownIn);
 }
 
+bool Overlay::wantsOwnConversion() const {
+    return convertsOverlayItself(screen && pixelLayoutOf(*screen->format), postProcessing(),
+                                 shownIn);
+}
+
+FrameSize Overlay::softwareSize(bool ownConversion) const {
+    return ownConversion || wantsScaled() ? scaledSize(shownIn) : FrameSize{width, lines()};
+}
+
 bool Overlay::surfaceFits() const {
-    return !overlay || overlay->hw_overlay ||
-           (overlay->w != width || overlay->h != lines()) == wantsScaled();
+    if (!overlay || overlay->hw_overlay) return true;
+    const bool own = wantsOwnConversion();
+    return own == ownConversion && FrameSize{overlay->w, overlay->h} == softwareSize(own);
 }
 
 void Overlay::write(const Target& target, const Source& frame) {
     const bool scaled = target.width != width || target.lines != lines();
     if (overlay->hw_overlay && !scaled) {
         Output::write(target, frame);  // the display converts it as video
+    } else if (ownConversion) {
+        fullRange.write(target.planes, target.pitches, {target.width, target.lines}, frame.planes,
+                        frame.params, deinterlaceMode(), currentDeinterlacer(), SampleRange::Video);
     } else if (postProcessing() && !scaled) {
         Output::write(target, frame);
         expandPlanes(target.planes, target.pitches, width, lines());
@@ -96,6 +122,7 @@ void Overlay::write(const Target& target, const Source& frame) {
 bool Overlay::display(const SDL_Rect& rect) {
     if (!overlay) return false;
     waitForBeam();
+    if (ownConversion) return putUp(rect);
     SDL_Rect destination = rect;
     if (!displaysLater()) return SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
     // The flip shows what is queued at once, so that no free of the overlay finds it queued and a
@@ -105,6 +132,33 @@ bool Overlay::display(const SDL_Rect& rect) {
     const bool shown = SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
     SDL_Flip(screen);
     return shown;
+}
+
+bool Overlay::putUp(const SDL_Rect& rect) {
+    // Where SDL would have drawn it: the part of the rectangle on the surface.
+    const int left = std::max<int>(rect.x, 0), top = std::max<int>(rect.y, 0);
+    const int right = std::min(rect.x + rect.w, screen->w);
+    const int bottom = std::min(rect.y + rect.h, screen->h);
+    if (right <= left || bottom <= top) return true;
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return false;
+    const bool locked = SDL_LockYUVOverlay(overlay.get()) == 0;
+    if (locked) {
+        Uint8* const* planes = overlay->pixels;  // Y, V, U
+        const Uint16* pitches = overlay->pitches;
+        convertToRgb(toRgb,
+                     static_cast<std::uint8_t*>(screen->pixels) +
+                         std::ptrdiff_t{top} * screen->pitch + left * kBytesPerPixel,
+                     screen->pitch, {planes[2], planes[1], planes[0]},
+                     {pitches[2], pitches[1], pitches[0]}, overlay->w, overlay->h,
+                     {left - rect.x, top - rect.y, right - left, bottom - top}, screenLayout);
+        SDL_UnlockYUVOverlay(overlay.get());
+    }
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    if (!locked) return false;
+    SDL_Rect shown{static_cast<Sint16>(left), static_cast<Sint16>(top),
+                   static_cast<Uint16>(right - left), static_cast<Uint16>(bottom - top)};
+    SDL_UpdateRects(screen, 1, &shown);
+    return true;
 }
 
 bool pollEvent(SDL_Event& event) {

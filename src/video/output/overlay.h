@@ -2,8 +2,15 @@
 
 #include "video/output/full_range_writer.h"
 #include "video/output/output.h"
+#include "video/output/yuv_to_rgb.h"
 
 namespace ombrix {
+
+/// Whether a software overlay is converted to the screen's pixels by the output itself, at the
+/// size of its rectangle, rather than by SDL, which converts it plainly at its own size and
+/// stretches that into the rectangle: where the output knows the screen's pixels, the rectangle
+/// holds a surface, and post-processing, which works at the picture's size, is off.
+bool convertsOverlayItself(bool knowsScreenPixels, bool postProcessing, const SDL_Rect& rect);
 
 /// Shows frames through an SDL YUV overlay, which the display scales where it is able to.
 class Overlay : public Output {
@@ -24,8 +31,19 @@ private:
     /// A software overlay at the size of the rectangle pays for a picture larger than that.
     bool wantsScaled() const;
 
+    /// Whether the next software overlay is converted here, and its size.
+    bool wantsOwnConversion() const;
+    FrameSize softwareSize(bool ownConversion) const;
+
+    /// Converts the overlay into the screen surface at the rectangle and shows that part.
+    bool putUp(const SDL_Rect& rect);
+
     Handle<SDL_Overlay, SDL_FreeYUVOverlay> overlay;
-    FullRangeWriter fullRange;  // for a software overlay, which converts as if it were full range
+    // For a software overlay: in full range where SDL converts it, which takes it for that.
+    FullRangeWriter fullRange;
+    bool ownConversion = false;  // of the software overlay made at the last open
+    PixelLayout screenLayout;
+    RgbKernel* const toRgb = chooseYuvToRgb();
 };
 
 // Where SDL only queues an overlay's display, the thread that set the video mode shows what is
