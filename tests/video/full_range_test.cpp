@@ -162,8 +162,11 @@ TEST(FullRange, AScaledPictureIsTheUnscaledOneAtAnotherSize) {
                 ASSERT_EQ(video.planes, expanded->planes);
             }
 
-            // The scaler filters where the reference samples between two neighbours, which on
-            // these slow waves differs by a few steps at most, and by less than one on average.
+            // Our kernels sample between two neighbours as the reference does, but round after
+            // each side and before the expansion, which together is under two steps; the library
+            // filters, which on these slow waves differs by a few steps at most. Both are within
+            // one on average.
+            const double allowed = samplesBetweenNeighbours(full, scaled) ? 2 : 4;
             for (int i = 0; i <= kLumaPlane; ++i) {
                 const int shift = i == kLumaPlane ? 0 : 1;
                 const double stepX = double(full.width) / scaled.width;
@@ -179,18 +182,19 @@ TEST(FullRange, AScaledPictureIsTheUnscaledOneAtAnotherSize) {
                         sum += error;
                     }
                 }
-                EXPECT_LE(worst, 4) << "plane " << i;
+                EXPECT_LE(worst, allowed) << "plane " << i;
                 EXPECT_LE(std::abs(sum / (w * h)), 1) << "plane " << i;
             }
         }
     }
 }
 
-TEST(FullRange, TheVectorWideningMatchesThePlainOne) {
+TEST(FullRange, TheVectorResamplingAndMixingMatchThePlainOnes) {
     std::mt19937 random(7);
-    Bytes line(723);
+    Bytes line(723), other(723);
     for (auto& sample : line) sample = static_cast<std::uint8_t>(random());
-    for (const std::size_t count : {0, 1, 15, 16, 17, 33, 1024}) {
+    for (auto& sample : other) sample = static_cast<std::uint8_t>(random());
+    for (const std::size_t count : {0, 1, 15, 16, 17, 33, 722}) {
         std::vector<std::int32_t> from(count);
         std::vector<std::int16_t> weights(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -200,19 +204,29 @@ TEST(FullRange, TheVectorWideningMatchesThePlainOne) {
         }
         if (count > 2) weights[0] = 0, weights[1] = 128;
         Bytes plain(count + 1, 0x5A), vector(plain);
-        widenLine_c(plain.data(), line.data(), from.data(), weights.data(), count);
-        widenLine_sse2(vector.data(), line.data(), from.data(), weights.data(), count);
+        resampleLine_c(plain.data(), line.data(), from.data(), weights.data(), count);
+        resampleLine_sse2(vector.data(), line.data(), from.data(), weights.data(), count);
         ASSERT_EQ(vector, plain) << "count " << count;
+        for (const int weight : {0, 1, 64, 127, 128}) {
+            mixLines_c(plain.data(), line.data() + 1, other.data(), weight, count);
+            mixLines_sse2(vector.data(), line.data() + 1, other.data(), weight, count);
+            ASSERT_EQ(vector, plain) << "count " << count << " weight " << weight;
+        }
     }
 }
 
-TEST(FullRange, OnlyLinesThatWidenAreWidenedByTheirNeighbours) {
-    EXPECT_TRUE(onlyWidens({720, 576}, {1024, 576}));
-    EXPECT_TRUE(onlyWidens({4, 10}, {6, 10}));
-    EXPECT_FALSE(onlyWidens({720, 576}, {1024, 574}));
-    EXPECT_FALSE(onlyWidens({720, 576}, {720, 576}));
-    EXPECT_FALSE(onlyWidens({1280, 576}, {1024, 576}));
-    EXPECT_FALSE(onlyWidens({2, 10}, {6, 10}));  // a chroma line of one sample has no neighbour
+TEST(FullRange, OurKernelsScaleWhereTwoNeighboursSeeEverySample) {
+    EXPECT_TRUE(samplesBetweenNeighbours({720, 576}, {1024, 576}));
+    EXPECT_TRUE(samplesBetweenNeighbours({1920, 1080}, {1024, 576}));
+    EXPECT_TRUE(samplesBetweenNeighbours({1280, 720}, {1024, 576}));
+    EXPECT_TRUE(samplesBetweenNeighbours({1920, 540}, {1024, 576}));
+    EXPECT_TRUE(samplesBetweenNeighbours({2048, 1152}, {1024, 576}));  // exactly half
+    EXPECT_TRUE(samplesBetweenNeighbours({4, 4}, {6, 2}));
+    EXPECT_FALSE(samplesBetweenNeighbours({720, 576}, {720, 576}));
+    EXPECT_FALSE(samplesBetweenNeighbours({704, 576}, {350, 286}));  // below half
+    EXPECT_FALSE(samplesBetweenNeighbours({1920, 1080}, {1024, 538}));
+    EXPECT_FALSE(samplesBetweenNeighbours({2, 10}, {6, 10}));  // a chroma line of one sample
+    EXPECT_FALSE(samplesBetweenNeighbours({10, 2}, {10, 6}));
 }
 
 TEST(FullRange, ScalingPaysOnlyForFewerSamples) {

@@ -20,23 +20,37 @@ constexpr int kFilter = SWS_BILINEAR;
 
 constexpr int kWeightBits = 7;  // so that a difference of two samples times a weight fits 16 bits
 constexpr int kWhole = 1 << kWeightBits;
-constexpr int kSmallestWidened = 2;  // samples of a line: each output lies between two
+constexpr int kSmallestLine = 2;    // chroma samples of a side: each output lies between two
+constexpr std::size_t kBlock = 16;  // samples that the vector kernels take at once
 
-/// Where each output sample of a line widened from `sourceWidth` to `targetWidth` lies: the centre
-/// of each output sample maps to the source by the ratio of the widths, edges on edges.
-void placeColumns(int sourceWidth, int targetWidth, std::vector<std::int32_t>& from,
+/// Where each output sample of a side scaled from `sourceWidth` to `targetWidth` samples lies:
+/// the centre of each output sample maps to the source by the ratio of the sides, edges on edges.
+void placeSamples(int sourceWidth, int targetWidth, std::vector<std::int32_t>& from,
                   std::vector<std::int16_t>& weights) {
     from.resize(targetWidth);
     weights.resize(targetWidth);
     const double step = double(sourceWidth) / targetWidth;
     for (int x = 0; x < targetWidth; ++x) {
         const double at = std::clamp((x + 0.5) * step - 0.5, 0.0, sourceWidth - 1.0);
-        // The last sample is reached from the one before it, so that none past the line is read.
+        // The last sample is reached from the one before it, so that none past the side is read.
         const int left = std::min(int(at), sourceWidth - 2);
         const int weight = int(std::lround((at - left) * kWhole));
         from[x] = left;
         weights[x] = static_cast<std::int16_t>(weight);
     }
+}
+
+/// The sample `weight` in 1/128 of the way from `first` to `second`, rounded to the nearest.
+std::uint8_t between(int first, int second, int weight) {
+    return static_cast<std::uint8_t>(first +
+                                     (((second - first) * weight + kWhole / 2) >> kWeightBits));
+}
+
+/// The same for eight samples of 16 bits, with the same rounding.
+__m128i between(__m128i first, __m128i second, __m128i weight) {
+    const __m128i share = _mm_mullo_epi16(_mm_sub_epi16(second, first), weight);
+    return _mm_add_epi16(
+        first, _mm_srai_epi16(_mm_add_epi16(share, _mm_set1_epi16(kWhole / 2)), kWeightBits));
 }
 
 /// The library takes the luma plane first.
@@ -47,24 +61,25 @@ std::array<Plane, 3> libraryOrder(const std::array<Plane, 3>& planes) {
 
 }  // namespace
 
-bool onlyWidens(FrameSize from, FrameSize to) {
-    return to.lines == from.lines && to.width > from.width && from.width / 2 >= kSmallestWidened;
+bool samplesBetweenNeighbours(FrameSize from, FrameSize to) {
+    // Each output sample lies between two source samples; a side shrunk below half would pass
+    // some by, which only a filter over more than two sees.
+    const auto fits = [](int source, int target) {
+        return source / 2 >= kSmallestLine && std::int64_t{target} * 2 >= source;
+    };
+    return from != to && fits(from.width, to.width) && fits(from.lines, to.lines);
 }
 
-void widenLine_c(std::uint8_t* target, const std::uint8_t* source, const std::int32_t* from,
-                 const std::int16_t* weights, std::size_t count) {
+void resampleLine_c(std::uint8_t* target, const std::uint8_t* source, const std::int32_t* from,
+                    const std::int16_t* weights, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const int left = source[from[i]], right = source[from[i] + 1];
-        target[i] = static_cast<std::uint8_t>(
-            left + (((right - left) * weights[i] + kWhole / 2) >> kWeightBits));
+        target[i] = between(source[from[i]], source[from[i] + 1], weights[i]);
     }
 }
 
-void widenLine_sse2(std::uint8_t* target, const std::uint8_t* source, const std::int32_t* from,
-                    const std::int16_t* weights, std::size_t count) {
-    constexpr std::size_t kBlock = 16;
+void resampleLine_sse2(std::uint8_t* target, const std::uint8_t* source, const std::int32_t* from,
+                       const std::int16_t* weights, std::size_t count) {
     const __m128i lowBytes = _mm_set1_epi16(0xFF);
-    const __m128i half = _mm_set1_epi16(kWhole / 2);
     // Both samples of each output come in one load of two bytes.
     const auto pair = [&](std::size_t i) {
         std::uint16_t both;
@@ -80,42 +95,86 @@ void widenLine_sse2(std::uint8_t* target, const std::uint8_t* source, const std:
         pairs = _mm_insert_epi16(pairs, pair(i + 5), 5);
         pairs = _mm_insert_epi16(pairs, pair(i + 6), 6);
         pairs = _mm_insert_epi16(pairs, pair(i + 7), 7);
-        const __m128i left = _mm_and_si128(pairs, lowBytes);
-        const __m128i right = _mm_srli_epi16(pairs, 8);
         const __m128i weight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i));
-        const __m128i share = _mm_mullo_epi16(_mm_sub_epi16(right, left), weight);
-        return _mm_add_epi16(left, _mm_srai_epi16(_mm_add_epi16(share, half), kWeightBits));
+        return between(_mm_and_si128(pairs, lowBytes), _mm_srli_epi16(pairs, 8), weight);
     };
     std::size_t i = 0;
     for (; i + kBlock <= count; i += kBlock) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i),
                          _mm_packus_epi16(eight(i), eight(i + 8)));
     }
-    widenLine_c(target + i, source, from + i, weights + i, count - i);
+    resampleLine_c(target + i, source, from + i, weights + i, count - i);
 }
 
-WidenKernel* chooseWidenLine() {
-    return SDL_HasSSE2() ? widenLine_sse2 : widenLine_c;
+void mixLines_c(std::uint8_t* target, const std::uint8_t* top, const std::uint8_t* bottom,
+                int weight, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) target[i] = between(top[i], bottom[i], weight);
 }
 
-void PictureScaler::widen(const TargetPlanes& target, const Pitches& targetPitches,
-                          FrameSize targetSize, const SourcePlanes& source,
-                          const Pitches& sourcePitches, FrameSize sourceSize) {
-    if (sourceSize != widenedFrom || targetSize != widenedTo) {
-        for (int shift = 0; shift < 2; ++shift) {
-            placeColumns(sourceSize.width >> shift, targetSize.width >> shift, columns[shift].from,
-                         columns[shift].weights);
-        }
-        widenedFrom = sourceSize;
-        widenedTo = targetSize;
+void mixLines_sse2(std::uint8_t* target, const std::uint8_t* top, const std::uint8_t* bottom,
+                   int weight, std::size_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights = _mm_set1_epi16(static_cast<short>(weight));
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+        const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+        const __m128i low =
+            between(_mm_unpacklo_epi8(upper, zero), _mm_unpacklo_epi8(lower, zero), weights);
+        const __m128i high =
+            between(_mm_unpackhi_epi8(upper, zero), _mm_unpackhi_epi8(lower, zero), weights);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_packus_epi16(low, high));
     }
+    mixLines_c(target + i, top + i, bottom + i, weight, count - i);
+}
+
+ResampleKernel* chooseResampleLine() {
+    return SDL_HasSSE2() ? resampleLine_sse2 : resampleLine_c;
+}
+
+MixKernel* chooseMixLines() {
+    return SDL_HasSSE2() ? mixLines_sse2 : mixLines_c;
+}
+
+void PictureScaler::resample(const TargetPlanes& target, const Pitches& targetPitches,
+                             FrameSize targetSize, const SourcePlanes& source,
+                             const Pitches& sourcePitches, FrameSize sourceSize) {
+    if (sourceSize != placedFrom || targetSize != placedTo) {
+        for (int shift = 0; shift < 2; ++shift) {
+            placeSamples(sourceSize.width >> shift, targetSize.width >> shift, columns[shift].from,
+                         columns[shift].weights);
+            placeSamples(sourceSize.lines >> shift, targetSize.lines >> shift, rows[shift].from,
+                         rows[shift].weights);
+        }
+        mixed.resize(sourceSize.width);
+        placedFrom = sourceSize;
+        placedTo = targetSize;
+    }
+    const bool widthChanges = sourceSize.width != targetSize.width;
     for (int i = 0; i <= kLumaPlane; ++i) {
         const int shift = i == kLumaPlane ? 0 : 1;
-        const Columns& plane = columns[shift];
-        for (int line = 0; line < sourceSize.lines >> shift; ++line) {
-            widenLine(target[i] + std::ptrdiff_t{line} * targetPitches[i],
-                      source[i] + std::ptrdiff_t{line} * sourcePitches[i], plane.from.data(),
-                      plane.weights.data(), plane.from.size());
+        const Places& across = columns[shift];
+        const Places& down = rows[shift];
+        const auto width = std::size_t(sourceSize.width >> shift);
+        for (std::size_t line = 0; line < down.from.size(); ++line) {
+            std::uint8_t* out = target[i] + std::ptrdiff_t(line) * targetPitches[i];
+            const std::uint8_t* upper =
+                source[i] + std::ptrdiff_t{down.from[line]} * sourcePitches[i];
+            const std::uint8_t* lower = upper + sourcePitches[i];
+            const int weight = down.weights[line];
+            // A line that lies on a source line is taken as it is.
+            const std::uint8_t* chosen = weight == 0 ? upper : weight == kWhole ? lower : nullptr;
+            if (!chosen) {
+                std::uint8_t* into = widthChanges ? mixed.data() : out;
+                mixLines(into, upper, lower, weight, width);
+                chosen = into;
+            }
+            if (widthChanges) {
+                resampleLine(out, chosen, across.from.data(), across.weights.data(),
+                             across.from.size());
+            } else if (chosen != out) {
+                std::memcpy(out, chosen, width);
+            }
         }
     }
 }
@@ -141,8 +200,8 @@ bool PictureScaler::prepare(FrameSize source, FrameSize target) {
 bool PictureScaler::scale(const TargetPlanes& target, const Pitches& targetPitches,
                           FrameSize targetSize, const SourcePlanes& source,
                           const Pitches& sourcePitches, FrameSize sourceSize) {
-    if (onlyWidens(sourceSize, targetSize)) {
-        widen(target, targetPitches, targetSize, source, sourcePitches, sourceSize);
+    if (samplesBetweenNeighbours(sourceSize, targetSize)) {
+        resample(target, targetPitches, targetSize, source, sourcePitches, sourceSize);
         return true;
     }
     if (!prepare(sourceSize, targetSize)) return false;

@@ -19,20 +19,31 @@ struct FrameSize {
     bool operator==(const FrameSize&) const = default;
 };
 
-/// Writes `count` samples of a line widened: each between the source sample `from` names and the
+/// Writes `count` samples of a line scaled: each between the source sample `from` names and the
 /// next, weighted by the next one's share in 1/128.
-using WidenKernel = void(std::uint8_t* target, const std::uint8_t* source, const std::int32_t* from,
-                         const std::int16_t* weights, std::size_t count);
+using ResampleKernel = void(std::uint8_t* target, const std::uint8_t* source,
+                            const std::int32_t* from, const std::int16_t* weights,
+                            std::size_t count);
 
-WidenKernel widenLine_c;
-WidenKernel widenLine_sse2;
+ResampleKernel resampleLine_c;
+ResampleKernel resampleLine_sse2;
+
+/// Writes `count` samples between two lines, the lower one's share being `weight` in 1/128.
+using MixKernel = void(std::uint8_t* target, const std::uint8_t* top, const std::uint8_t* bottom,
+                       int weight, std::size_t count);
+
+MixKernel mixLines_c;
+MixKernel mixLines_sse2;
 
 /// The best for this processor.
-WidenKernel* chooseWidenLine();
+ResampleKernel* chooseResampleLine();
+MixKernel* chooseMixLines();
 
-/// Whether a scale only widens the lines, which a kernel of ours does for a fraction of what the
-/// library's general filter costs: it weighs four samples for each, and scales the lines too.
-bool onlyWidens(FrameSize from, FrameSize to);
+/// Whether a scale is one that kernels of ours do by sampling between the two nearest neighbours
+/// on each side, as the OpenGL output's textures do, for a fraction of what the library's general
+/// filter costs: where no side shrinks below half and each has two chroma samples to sample
+/// between.
+bool samplesBetweenNeighbours(FrameSize from, FrameSize to);
 
 /// Scales 4:2:0 frames with a filter. Plane arrays are in plane order.
 class PictureScaler {
@@ -43,18 +54,21 @@ public:
 
 private:
     bool prepare(FrameSize from, FrameSize to);
-    void widen(const TargetPlanes& target, const Pitches& targetPitches, FrameSize targetSize,
-               const SourcePlanes& source, const Pitches& sourcePitches, FrameSize sourceSize);
+    void resample(const TargetPlanes& target, const Pitches& targetPitches, FrameSize targetSize,
+                  const SourcePlanes& source, const Pitches& sourcePitches, FrameSize sourceSize);
 
-    /// For each column of a widened luma and chroma line, its samples and weight.
-    struct Columns {
+    /// For each sample of a scaled side, the first of the two it lies between and its weight.
+    struct Places {
         std::vector<std::int32_t> from;
         std::vector<std::int16_t> weights;
     };
-    std::array<Columns, 2> columns;  // luma, chroma
-    FrameSize widenedFrom;           // the sizes that they are made for
-    FrameSize widenedTo;
-    WidenKernel* const widenLine = chooseWidenLine();
+    std::array<Places, 2> columns;  // luma, chroma
+    std::array<Places, 2> rows;
+    FrameSize placedFrom;  // the sizes that they are made for
+    FrameSize placedTo;
+    std::vector<std::uint8_t> mixed;  // a line between two source lines, before it is resampled
+    ResampleKernel* const resampleLine = chooseResampleLine();
+    MixKernel* const mixLines = chooseMixLines();
 
     Handle<SwsContext, sws_freeContext> context;
     FrameSize from;  // the sizes that the context is made for
