@@ -145,10 +145,14 @@ private:
     HeardTimes heard;
 };
 
+bool playsThroughSoundServer(std::string_view driver) {
+    return driver == "pulse" || driver == "pulseaudio";
+}
+
 AudioDelay::AudioDelay(int rateHz, int bufferFrames) {
     char driver[32] = "";
     SDL_AudioDriverName(driver, sizeof driver);
-    if (driver == std::string("pulse")) server = std::make_unique<SoundServer>(rateHz);
+    if (playsThroughSoundServer(driver)) server = std::make_unique<SoundServer>(rateHz);
     bufferedFrames = bufferFrames * (server ? kBuffersAtSoundServer : kBuffersAtDevice);
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace ombrix::platform {
 
@@ -31,6 +32,10 @@ private:
     std::array<double, 3> origins{};  // by the latest answers, of which the middle one counts
     std::size_t answerCount = 0;
 };
+
+/// Whether SDL's audio driver of that name plays through a PulseAudio server: "pulse" in SDL 1.2,
+/// "pulseaudio" where SDL 1.2 is rebuilt on SDL 2.
+bool playsThroughSoundServer(std::string_view driver);
 
 /// Knows how long the open SDL audio device takes to play what it is given. SDL does not tell, so
 /// a sound server is asked, a few times a second; any other device is judged by its buffers.

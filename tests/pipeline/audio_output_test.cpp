@@ -162,6 +162,15 @@ TEST(AudioRing, WhatFollowsAFaultIsInStepAtOnce) {
     }
 }
 
+TEST(HeardTimes, AreAskedOfTheSoundServerUnderEitherLibrarysNameForIt) {
+    // SDL 1.2 calls its driver "pulse"; rebuilt on SDL 2 it is "pulseaudio".
+    for (const char* name : {"pulse", "pulseaudio"})
+        EXPECT_TRUE(platform::playsThroughSoundServer(name));
+    for (const char* name : {"alsa", "dsp", "dummy", "disk", ""}) {
+        EXPECT_FALSE(platform::playsThroughSoundServer(name)) << name;
+    }
+}
+
 /// A sound server's stream that begins to play once it holds three buffers, into a device that
 /// takes a known time, and a player that hands over a buffer whenever there is room for one.
 TEST(HeardTimes, KnowTheDelayOfEveryBufferFromTheServersAnswers) {
