@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "video/output/sample_arithmetic.h"
+
 namespace ombrix {
 namespace {
 
@@ -16,16 +18,6 @@ constexpr int kLumaBias = 128;
 constexpr int kChromaGain = 583;
 constexpr int kChromaBias = 56;
 constexpr int kLumaBlack = 16;
-constexpr int kChromaZero = 128;
-
-std::uint8_t clipToByte(int value) {
-    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-}
-
-/// Rounds towards minus infinity, as the vector instruction does.
-int upperHalf(int product) {
-    return product >> 16;
-}
 
 constexpr int kBlock = 16;
 
