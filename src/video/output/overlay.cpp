@@ -38,8 +38,6 @@ void waitForBeam() {
     }
 }
 
-constexpr int kBytesPerPixel = 4;
-
 }  // namespace
 
 bool convertsOverlayItself(bool knowsScreenPixels, bool postProcessing, const SDL_Rect& rect) {
@@ -59,11 +57,10 @@ bool Overlay::openSurface() {
     overlay.reset(SDL_CreateYUVOverlay(width, lines(), SDL_YV12_OVERLAY, screen));
     if (!overlay) return false;
     // Whether the display converts it as video is known only once one is made.
-    ownConversion = false;
+    converting.reset();
     if (!overlay->hw_overlay) {
-        ownConversion = wantsOwnConversion();
-        if (ownConversion) screenLayout = *pixelLayoutOf(*screen->format);
-        const FrameSize size = softwareSize(ownConversion);
+        if (wantsOwnConversion()) converting = pixelLayoutOf(*screen->format);
+        const FrameSize size = softwareSize(converting.has_value());
         if (size != FrameSize{width, lines()}) {
             overlay.reset(SDL_CreateYUVOverlay(size.width, size.lines, SDL_YV12_OVERLAY, screen));
             if (!overlay) return false;
@@ -100,14 +97,14 @@ FrameSize Overlay::softwareSize(bool ownConversion) const {
 bool Overlay::surfaceFits() const {
     if (!overlay || overlay->hw_overlay) return true;
     const bool own = wantsOwnConversion();
-    return own == ownConversion && FrameSize{overlay->w, overlay->h} == softwareSize(own);
+    return own == converting.has_value() && FrameSize{overlay->w, overlay->h} == softwareSize(own);
 }
 
 void Overlay::write(const Target& target, const Source& frame) {
     const bool scaled = target.width != width || target.lines != lines();
     if (overlay->hw_overlay && !scaled) {
         Output::write(target, frame);  // the display converts it as video
-    } else if (ownConversion) {
+    } else if (converting) {
         fullRange.write(target.planes, target.pitches, {target.width, target.lines}, frame.planes,
                         frame.params, deinterlaceMode(), currentDeinterlacer(), SampleRange::Video);
     } else if (postProcessing() && !scaled) {
@@ -122,7 +119,7 @@ void Overlay::write(const Target& target, const Source& frame) {
 bool Overlay::display(const SDL_Rect& rect) {
     if (!overlay) return false;
     waitForBeam();
-    if (ownConversion) return putUp(rect);
+    if (converting) return putUp(rect, *converting);
     SDL_Rect destination = rect;
     if (!displaysLater()) return SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
     // The flip shows what is queued at once, so that no free of the overlay finds it queued and a
@@ -134,24 +131,22 @@ bool Overlay::display(const SDL_Rect& rect) {
     return shown;
 }
 
-bool Overlay::putUp(const SDL_Rect& rect) {
+bool Overlay::putUp(const SDL_Rect& rect, const PixelLayout& layout) {
     // Where SDL would have drawn it: the part of the rectangle on the surface.
     const int left = std::max<int>(rect.x, 0), top = std::max<int>(rect.y, 0);
     const int right = std::min(rect.x + rect.w, screen->w);
     const int bottom = std::min(rect.y + rect.h, screen->h);
     if (right <= left || bottom <= top) return true;
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return false;
-    const bool locked = SDL_LockYUVOverlay(overlay.get()) == 0;
+    const auto locked = lock();
     if (locked) {
-        Uint8* const* planes = overlay->pixels;  // Y, V, U
-        const Uint16* pitches = overlay->pitches;
         convertToRgb(toRgb,
                      static_cast<std::uint8_t*>(screen->pixels) +
-                         std::ptrdiff_t{top} * screen->pitch + left * kBytesPerPixel,
-                     screen->pitch, {planes[2], planes[1], planes[0]},
-                     {pitches[2], pitches[1], pitches[0]}, overlay->w, overlay->h,
-                     {left - rect.x, top - rect.y, right - left, bottom - top}, screenLayout);
-        SDL_UnlockYUVOverlay(overlay.get());
+                         std::ptrdiff_t{top} * screen->pitch + left * kRgbPixelBytes,
+                     screen->pitch, {locked->planes[0], locked->planes[1], locked->planes[2]},
+                     locked->pitches, locked->width, locked->lines,
+                     {left - rect.x, top - rect.y, right - left, bottom - top}, layout);
+        unlock();
     }
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
     if (!locked) return false;

@@ -36,13 +36,13 @@ private:
     FrameSize softwareSize(bool ownConversion) const;
 
     /// Converts the overlay into the screen surface at the rectangle and shows that part.
-    bool putUp(const SDL_Rect& rect);
+    bool putUp(const SDL_Rect& rect, const PixelLayout& layout);
 
     Handle<SDL_Overlay, SDL_FreeYUVOverlay> overlay;
     // For a software overlay: in full range where SDL converts it, which takes it for that.
     FullRangeWriter fullRange;
-    bool ownConversion = false;  // of the software overlay made at the last open
-    PixelLayout screenLayout;
+    // The screen's pixels, where the software overlay made at the last open is converted here.
+    std::optional<PixelLayout> converting;
     RgbKernel* const toRgb = chooseYuvToRgb();
 };
 

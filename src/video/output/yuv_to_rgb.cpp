@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "video/output/sample_arithmetic.h"
+
 namespace ombrix {
 namespace {
 
@@ -20,19 +22,8 @@ constexpr int kBlueFromU = 16666;    // 1.017231, besides the sample itself
 // Black, 16 times the luma weight, less the half step that rounds to the nearest.
 constexpr int kLumaOffset = 1192 - 32;
 constexpr int kFractionBits = 6;
-constexpr int kChromaZero = 128;
 
-constexpr int kBytesPerPixel = 4;
 constexpr int kBlock = 16;  // pixels, and luma samples
-
-std::uint8_t clipToByte(int value) {
-    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-}
-
-/// Rounds towards minus infinity, as the vector instruction does.
-int upperHalf(int product) {
-    return product >> 16;
-}
 
 int fourthByte(const PixelLayout& layout) {
     return 6 - layout.redByte - layout.greenByte - layout.blueByte;
@@ -45,7 +36,7 @@ bool isByteChannel(Uint32 mask, Uint8 shift, Uint8 loss) {
 }  // namespace
 
 std::optional<PixelLayout> pixelLayoutOf(const SDL_PixelFormat& format) {
-    if (format.BytesPerPixel != kBytesPerPixel || format.palette) return std::nullopt;
+    if (format.BytesPerPixel != kRgbPixelBytes || format.palette) return std::nullopt;
     if (!isByteChannel(format.Rmask, format.Rshift, format.Rloss) ||
         !isByteChannel(format.Gmask, format.Gshift, format.Gloss) ||
         !isByteChannel(format.Bmask, format.Bshift, format.Bloss)) {
@@ -70,7 +61,7 @@ void yuvToRgb_c(std::uint8_t* target, const std::uint8_t* luma, const std::uint8
         const int red = y + upperHalf(cr * kRedFromV);
         const int green = y + upperHalf(cb * kGreenFromU) + upperHalf(cr * kGreenFromV);
         const int blue = y + (cb >> 2) + upperHalf(cb * kBlueFromU);
-        std::uint8_t* pixel = target + i * kBytesPerPixel;
+        std::uint8_t* pixel = target + i * kRgbPixelBytes;
         pixel[layout.redByte] = clipToByte(red >> kFractionBits);
         pixel[layout.greenByte] = clipToByte(green >> kFractionBits);
         pixel[layout.blueByte] = clipToByte(blue >> kFractionBits);
@@ -129,7 +120,7 @@ std::size_t convertBlocks(std::uint8_t* target, const std::uint8_t* luma, const 
         const __m128i high01 = _mm_unpackhi_epi8(bytes.at[0], bytes.at[1]);
         const __m128i low23 = _mm_unpacklo_epi8(bytes.at[2], bytes.at[3]);
         const __m128i high23 = _mm_unpackhi_epi8(bytes.at[2], bytes.at[3]);
-        auto* out = reinterpret_cast<__m128i*>(target + i * kBytesPerPixel);
+        auto* out = reinterpret_cast<__m128i*>(target + i * kRgbPixelBytes);
         _mm_storeu_si128(out, _mm_unpacklo_epi16(low01, low23));
         _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low01, low23));
         _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high01, high23));
@@ -173,7 +164,7 @@ void yuvToRgb_sse2(std::uint8_t* target, const std::uint8_t* luma, const std::ui
             return bytes;
         });
     }
-    yuvToRgb_c(target + done * kBytesPerPixel, luma + done, u + done / 2, v + done / 2,
+    yuvToRgb_c(target + done * kRgbPixelBytes, luma + done, u + done / 2, v + done / 2,
                count - done, layout);
 }
 
@@ -186,7 +177,7 @@ void convertToRgb(RgbKernel* kernel, std::uint8_t* target, int targetPitch,
                   int frameLines, FrameArea area, const PixelLayout& layout) {
     const int columns = std::clamp(frameWidth - area.left, 0, area.width);
     const int lines = std::clamp(frameLines - area.top, 0, area.lines);
-    const std::size_t lineBytes = std::size_t(area.width) * kBytesPerPixel;
+    const std::size_t lineBytes = std::size_t(area.width) * kRgbPixelBytes;
     for (int line = 0; line < area.lines; ++line) {
         std::uint8_t* out = target + std::ptrdiff_t{line} * targetPitch;
         if (line >= lines) {
@@ -205,11 +196,11 @@ void convertToRgb(RgbKernel* kernel, std::uint8_t* target, int targetPitch,
             ++x;
             ++done;
         }
-        kernel(out + std::size_t(done) * kBytesPerPixel, luma + x, u + x / 2, v + x / 2,
+        kernel(out + std::size_t(done) * kRgbPixelBytes, luma + x, u + x / 2, v + x / 2,
                std::size_t(columns - done), layout);
         for (int column = std::max(columns, 1); column < area.width; ++column) {
-            std::memcpy(out + std::size_t(column) * kBytesPerPixel,
-                        out + std::size_t(column - 1) * kBytesPerPixel, kBytesPerPixel);
+            std::memcpy(out + std::size_t(column) * kRgbPixelBytes,
+                        out + std::size_t(column - 1) * kRgbPixelBytes, kRgbPixelBytes);
         }
     }
 }

@@ -10,6 +10,9 @@
 
 namespace ombrix {
 
+/// The size of the only pixels that the conversion writes.
+inline constexpr int kRgbPixelBytes = 4;
+
 /// Where a pixel of four bytes keeps its three colours of eight bits each: the byte of each,
 /// counted from the lowest address. The fourth byte is written 0.
 struct PixelLayout {
