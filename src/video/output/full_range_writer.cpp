@@ -40,11 +40,8 @@ void FullRangeWriter::write(const TargetPlanes& target, const Pitches& targetPit
         for (int& pitch : pitches) pitch *= 2;
     }
     const bool expands = range == SampleRange::Full;
-    if (targetSize == frame && !expands) {
-        deinterlacer.deinterlace(target, source, params);
-        return;
-    }
     if (targetSize == frame) {
+        if (!expands) return deinterlacer.deinterlace(target, source, params);
         if (!picksLines) {
             deinterlacer.deinterlace(target, source, params);
             planes = {target[0], target[1], target[2]};
