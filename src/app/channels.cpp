@@ -5,7 +5,7 @@
 #include "pipeline/core/log.h"
 #include "pipeline/source/file_source.h"
 #include "pipeline/source/udp_source.h"
-#include "video/output/overlay.h"
+#include "platform/event_poll.h"
 
 namespace ombrix {
 namespace {
@@ -62,7 +62,7 @@ bool setChannel(Player& player, int number) {
     ChannelTable& table = player.channelTable;
     Options& options = player.options;
     if (number < 1 || number > table.count() || !closeChannel(player)) return false;
-    pauseThread(kPauseBetweenChannelsMs);
+    platform::pauseThread(kPauseBetweenChannelsMs);
     if (!options.recording) options.recordfile.assign("");
 
     const ChannelEntry& entry = table.entries[number - 1];
@@ -82,7 +82,7 @@ bool setChannel(Player& player, int number) {
 
 bool playFile(Player& player, const std::string& path) {
     if (path.empty() || !closeChannel(player)) return false;
-    pauseThread(kPauseBetweenChannelsMs);
+    platform::pauseThread(kPauseBetweenChannelsMs);
     player.source = std::make_unique<fileSource>(contextOf(player));
     showChannel(player, 0, path);
     logLine("Channel: Open file: %s", path.c_str());

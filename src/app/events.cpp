@@ -5,8 +5,8 @@
 #include "app/quit.h"
 #include "app/video_window.h"
 #include "pipeline/decode/decoder.h"
+#include "platform/event_poll.h"
 #include "platform/process.h"
-#include "video/output/overlay.h"
 
 namespace ombrix {
 namespace {
@@ -117,7 +117,7 @@ void handleButtonDown(Player& player, int button, Ticks now) {
 void pollEvents(Player& player) {
     if (platform::takeQuitSignal()) quitOnSignal(player);
     followSizeRequest(player, SDL_GetTicks());
-    for (SDL_Event event; pollEvent(event);) handleEvent(player, event);
+    for (SDL_Event event; platform::pollEvent(event);) handleEvent(player, event);
     player.eventQueue.pop_decoder([&](const DecoderEvent& event) { bindDecoder(player, event); });
 }
 

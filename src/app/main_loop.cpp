@@ -9,10 +9,10 @@
 #include "app/quit.h"
 #include "app/video_window.h"
 #include "pipeline/core/log.h"
+#include "platform/event_poll.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "video/output/overlay.h"
 
 namespace ombrix {
 namespace {
@@ -84,7 +84,7 @@ int runUntilQuit(Player& player, int argc, char** argv) {
         player.ui.start(player);
         readOptions(player, argc, argv);
         startUp(player);
-        for (;; pauseThread(kTurnPauseMs)) {
+        for (;; platform::pauseThread(kTurnPauseMs)) {
             pollEvents(player);
             heldKeys.check();
             serveDeadlines(player, SDL_GetTicks());

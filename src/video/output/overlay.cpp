@@ -2,32 +2,14 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 #include "pipeline/core/log.h"
+#include "platform/event_poll.h"
 #include "platform/window.h"
 #include "video/output/full_range.h"
 
 namespace ombrix {
 namespace {
-
-/// SDL 1.2 as rebuilt on SDL 2 numbers its releases from 1.2.50. It only queues an overlay's
-/// display for the thread that set the video mode, which shows it when it next looks at its
-/// events; before 1.2.64, freeing an overlay waits for ever while a display of it is queued.
-bool displaysLater() {
-    static const bool rebuilt = [] {
-        const SDL_version* linked = SDL_Linked_Version();
-        return SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
-               SDL_VERSIONNUM(1, 2, 50);
-    }();
-    return rebuilt;
-}
-
-/// Held there around a display and the flip that shows it, and around every look at the events.
-std::mutex& showingMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 /// Against tearing: waits until the display's beam has passed the window, where it tells of one.
 void waitForBeam() {
@@ -121,11 +103,11 @@ bool Overlay::display(const SDL_Rect& rect) {
     waitForBeam();
     if (converting) return putUp(rect, *converting);
     SDL_Rect destination = rect;
-    if (!displaysLater()) return SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
+    if (!platform::displaysLater()) return SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
     // The flip shows what is queued at once, so that no free of the overlay finds it queued and a
     // picture need not wait for the main loop's next turn. Elsewhere it would paint the screen
     // surface, which is black, over the overlay.
-    const std::lock_guard lock(showingMutex());
+    const std::lock_guard lock(platform::showingMutex());
     const bool shown = SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
     SDL_Flip(screen);
     return shown;
@@ -154,17 +136,6 @@ bool Overlay::putUp(const SDL_Rect& rect, const PixelLayout& layout) {
                    static_cast<Uint16>(right - left), static_cast<Uint16>(bottom - top)};
     SDL_UpdateRects(screen, 1, &shown);
     return true;
-}
-
-bool pollEvent(SDL_Event& event) {
-    if (!displaysLater()) return SDL_PollEvent(&event);
-    const std::lock_guard lock(showingMutex());
-    return SDL_PollEvent(&event);
-}
-
-void pauseThread(Uint32 ms) {
-    if (!displaysLater()) return SDL_Delay(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace ombrix

@@ -46,15 +46,4 @@ private:
     RgbKernel* const toRgb = chooseYuvToRgb();
 };
 
-// Where SDL only queues an overlay's display, the thread that set the video mode shows what is
-// queued whenever it looks at its events. Should it look between a display and the flip that
-// follows, the flip would find nothing queued and show the window's own surface, which is black.
-// So that thread looks at its events only through these two.
-
-/// SDL_PollEvent, never between an overlay's display and its flip.
-bool pollEvent(SDL_Event& event);
-
-/// SDL_Delay, which looks at the events there; in its place a pause that does not.
-void pauseThread(Uint32 ms);
-
 }  // namespace ombrix
