@@ -38,12 +38,11 @@ class PlaneByPlane : public Deinterlacer {
 public:
     void deinterlace(const TargetPlanes& target, const SourcePlanes& source,
                      const DeinterlaceParams& params) const final {
-        for (int i = 0; i <= kLumaPlane; ++i) {
-            const int shift = i == kLumaPlane ? 0 : 1;
-            write({target[i], source[i], params.dstPitch[i], params.srcPitch[i],
-                   params.width >> shift, params.height >> shift, i == kLumaPlane},
+        forEachPlane({params.width, params.height}, [&](int i, FrameSize size) {
+            write({target[i], source[i], params.dstPitch[i], params.srcPitch[i], size.width,
+                   size.lines, i == kLumaPlane},
                   params.parity);
-        }
+        });
         if (average.cleanup) average.cleanup();
     }
 

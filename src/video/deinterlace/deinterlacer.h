@@ -1,18 +1,11 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <memory>
 
 #include "video/deinterlace/deinterlace_mode.h"
+#include "video/deinterlace/planes.h"
 
 namespace ombrix {
-
-/// Plane arrays list the two chroma planes and then the luma plane.
-inline constexpr int kLumaPlane = 2;
-using TargetPlanes = std::array<std::uint8_t*, 3>;
-using SourcePlanes = std::array<const std::uint8_t*, 3>;
-using Pitches = std::array<int, 3>;
 
 struct DeinterlaceParams {
     Pitches srcPitch{};

@@ -81,20 +81,18 @@ void expandChroma_sse2(std::uint8_t* target, const std::uint8_t* source, std::si
 
 void expandPlanes(const TargetPlanes& target, const Pitches& targetPitches,
                   const SourcePlanes& source, const Pitches& sourcePitches, int width, int lines) {
-    for (int i = 0; i <= kLumaPlane; ++i) {
-        const bool isLuma = i == kLumaPlane;
-        RangeKernel* const kernel = isLuma ? expandLuma_sse2 : expandChroma_sse2;
-        const int shift = isLuma ? 0 : 1;
-        for (int line = 0; line < lines >> shift; ++line) {
+    forEachPlane({width, lines}, [&](int i, FrameSize size) {
+        RangeKernel* const kernel = i == kLumaPlane ? expandLuma_sse2 : expandChroma_sse2;
+        for (int line = 0; line < size.lines; ++line) {
             kernel(target[i] + std::ptrdiff_t{line} * targetPitches[i],
                    source[i] + std::ptrdiff_t{line} * sourcePitches[i],
-                   static_cast<std::size_t>(width >> shift));
+                   static_cast<std::size_t>(size.width));
         }
-    }
+    });
 }
 
 void expandPlanes(const TargetPlanes& planes, const Pitches& pitches, int width, int lines) {
-    expandPlanes(planes, pitches, {planes[0], planes[1], planes[2]}, pitches, width, lines);
+    expandPlanes(planes, pitches, readOnly(planes), pitches, width, lines);
 }
 
 }  // namespace ombrix

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "video/deinterlace/deinterlacer.h"
+#include "video/deinterlace/planes.h"
 
 namespace ombrix {
 

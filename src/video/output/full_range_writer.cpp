@@ -8,10 +8,6 @@ namespace {
 
 constexpr int kSmallest = 2;  // a chroma sample spans two columns and two lines
 
-Pitches chromaAndLuma(int lumaPitch) {
-    return {lumaPitch / 2, lumaPitch / 2, lumaPitch};
-}
-
 }  // namespace
 
 bool scalingPays(FrameSize frame, const SDL_Rect& rect) {
@@ -44,7 +40,7 @@ void FullRangeWriter::write(const TargetPlanes& target, const Pitches& targetPit
         if (!expands) return deinterlacer.deinterlace(target, source, params);
         if (!picksLines) {
             deinterlacer.deinterlace(target, source, params);
-            planes = {target[0], target[1], target[2]};
+            planes = readOnly(target);
             pitches = targetPitches;
         }
         expandPlanes(target, targetPitches, planes, pitches, frame.width, frame.lines);
@@ -52,7 +48,7 @@ void FullRangeWriter::write(const TargetPlanes& target, const Pitches& targetPit
     }
     if (!picksLines) {
         planes = deinterlace(source, params, frame, deinterlacer);
-        pitches = chromaAndLuma(frame.width);
+        pitches = pitchesForLuma(frame.width);
     }
     if (scaler.scale(target, targetPitches, targetSize, planes, pitches, frame)) {
         // Cheaper here than in the library's own plain code.
@@ -67,16 +63,15 @@ SourcePlanes FullRangeWriter::deinterlace(const SourcePlanes& source, Deinterlac
                                           FrameSize size, const Deinterlacer& deinterlacer) {
     if (size != mixedSize) {
         mixedSize = {};
-        for (int i = 0; i <= kLumaPlane; ++i) {
-            const int shift = i == kLumaPlane ? 0 : 1;
-            mixed[i] = AlignedBuffer(std::size_t(size.width >> shift) * (size.lines >> shift));
-        }
+        forEachPlane(size, [&](int i, FrameSize plane) {
+            mixed[i] = AlignedBuffer(std::size_t(plane.width) * plane.lines);
+        });
         mixedSize = size;
     }
-    params.dstPitch = chromaAndLuma(size.width);
+    params.dstPitch = pitchesForLuma(size.width);
     const TargetPlanes planes = {mixed[0].data(), mixed[1].data(), mixed[2].data()};
     deinterlacer.deinterlace(planes, source, params);
-    return {planes[0], planes[1], planes[2]};
+    return readOnly(planes);
 }
 
 }  // namespace ombrix

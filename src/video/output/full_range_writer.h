@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "pipeline/core/aligned_buffer.h"
+#include "video/deinterlace/deinterlacer.h"
 #include "video/output/picture_scaler.h"
 
 namespace ombrix {

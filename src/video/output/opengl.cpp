@@ -256,7 +256,7 @@ std::optional<Output::Target> OpenGL::lock() {
     }
     if (!frame) return std::nullopt;
     return Target{{frame + planeOffset(1), frame + planeOffset(2), frame},
-                  {texWidth / 2, texWidth / 2, texWidth}};
+                  pitchesForLuma(texWidth)};
 }
 
 void OpenGL::unlock() {

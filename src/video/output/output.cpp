@@ -43,13 +43,12 @@ bool Output::update(const FramePlanes* frame) {
 }
 
 void paintBlack(const TargetPlanes& planes, const Pitches& pitches, int width, int lines) {
-    for (int i = 0; i <= kLumaPlane; ++i) {
-        const bool isChroma = i != kLumaPlane;
-        for (int line = 0; line < lines >> isChroma; ++line) {
-            std::memset(planes[i] + std::ptrdiff_t{line} * pitches[i], isChroma ? 128 : 0,
-                        width >> isChroma);
+    forEachPlane({width, lines}, [&](int i, FrameSize size) {
+        for (int line = 0; line < size.lines; ++line) {
+            std::memset(planes[i] + std::ptrdiff_t{line} * pitches[i], i == kLumaPlane ? 0 : 128,
+                        size.width);
         }
-    }
+    });
 }
 
 void Output::paintBlack(const Target& target) const {
@@ -58,13 +57,12 @@ void Output::paintBlack(const Target& target) const {
 }
 
 void Output::writeFrame(const Target& target, const FramePlanes& frame) {
-    const bool vFirst = fourcc == SDL_YV12_OVERLAY;
-    write(target,
-          {.planes = {frame.planes[vFirst ? 2 : 1], frame.planes[vFirst ? 1 : 2], frame.planes[0]},
-           .params = {.srcPitch = {frame.pitch / 2, frame.pitch / 2, frame.pitch},
-                      .dstPitch = target.pitches,
-                      .height = lines() << halfHeight,
-                      .width = width}});
+    write(target, {.planes = fourcc == SDL_YV12_OVERLAY ? fromYvuOrder<SourcePlanes>(frame.planes)
+                                                        : fromYuvOrder<SourcePlanes>(frame.planes),
+                   .params = {.srcPitch = pitchesForLuma(frame.pitch),
+                              .dstPitch = target.pitches,
+                              .height = lines() << halfHeight,
+                              .width = width}});
 }
 
 void Output::write(const Target& target, const Source& frame) {

@@ -14,7 +14,7 @@ namespace ombrix {
 
 /// The visible part of a decoded picture.
 struct FramePlanes {
-    std::array<const std::uint8_t*, 3> planes;  // luma, then chroma in the picture's own order
+    std::array<const std::uint8_t*, kPlanes> planes;  // the picture's own order, YUV or YVU
     int height = 0;
     int pitch = 0;  // of the luma plane; the chroma planes have half
     int width = 0;

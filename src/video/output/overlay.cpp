@@ -55,12 +55,8 @@ bool Overlay::openSurface() {
 
 std::optional<Output::Target> Overlay::lock() {
     if (!overlay || SDL_LockYUVOverlay(overlay.get()) != 0) return std::nullopt;
-    Uint8* const* planes = overlay->pixels;  // Y, V, U
-    const Uint16* pitches = overlay->pitches;
-    return Target{{planes[2], planes[1], planes[0]},
-                  {pitches[2], pitches[1], pitches[0]},
-                  overlay->w,
-                  overlay->h};
+    return Target{fromYvuOrder<TargetPlanes>(overlay->pixels),
+                  fromYvuOrder<Pitches>(overlay->pitches), overlay->w, overlay->h};
 }
 
 bool Overlay::wantsScaled() const {
@@ -125,9 +121,9 @@ bool Overlay::putUp(const SDL_Rect& rect, const PixelLayout& layout) {
         convertToRgb(toRgb,
                      static_cast<std::uint8_t*>(screen->pixels) +
                          std::ptrdiff_t{top} * screen->pitch + left * kRgbPixelBytes,
-                     screen->pitch, {locked->planes[0], locked->planes[1], locked->planes[2]},
-                     locked->pitches, locked->width, locked->lines,
-                     {left - rect.x, top - rect.y, right - left, bottom - top}, layout);
+                     screen->pitch, readOnly(locked->planes), locked->pitches, locked->width,
+                     locked->lines, {left - rect.x, top - rect.y, right - left, bottom - top},
+                     layout);
         unlock();
     }
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);

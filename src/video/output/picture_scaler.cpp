@@ -53,12 +53,6 @@ __m128i between(__m128i first, __m128i second, __m128i weight) {
         first, _mm_srai_epi16(_mm_add_epi16(share, _mm_set1_epi16(kWhole / 2)), kWeightBits));
 }
 
-/// The library takes the luma plane first.
-template <typename Plane>
-std::array<Plane, 3> libraryOrder(const std::array<Plane, 3>& planes) {
-    return {planes[kLumaPlane], planes[0], planes[1]};
-}
-
 }  // namespace
 
 bool samplesBetweenNeighbours(FrameSize from, FrameSize to) {
@@ -151,11 +145,10 @@ void PictureScaler::resample(const TargetPlanes& target, const Pitches& targetPi
         placedTo = targetSize;
     }
     const bool widthChanges = sourceSize.width != targetSize.width;
-    for (int i = 0; i <= kLumaPlane; ++i) {
-        const int shift = i == kLumaPlane ? 0 : 1;
-        const Places& across = columns[shift];
-        const Places& down = rows[shift];
-        const auto width = std::size_t(sourceSize.width >> shift);
+    forEachPlane(sourceSize, [&](int i, FrameSize sourcePlane) {
+        const Places& across = columns[chromaShift(i)];
+        const Places& down = rows[chromaShift(i)];
+        const auto width = std::size_t(sourcePlane.width);
         for (std::size_t line = 0; line < down.from.size(); ++line) {
             std::uint8_t* out = target[i] + std::ptrdiff_t(line) * targetPitches[i];
             const std::uint8_t* upper =
@@ -176,7 +169,7 @@ void PictureScaler::resample(const TargetPlanes& target, const Pitches& targetPi
                 std::memcpy(out, chosen, width);
             }
         }
-    }
+    });
 }
 
 bool PictureScaler::prepare(FrameSize source, FrameSize target) {
@@ -205,10 +198,10 @@ bool PictureScaler::scale(const TargetPlanes& target, const Pitches& targetPitch
         return true;
     }
     if (!prepare(sourceSize, targetSize)) return false;
-    const auto sourceOrder = libraryOrder(source);
-    const auto targetOrder = libraryOrder(target);
-    const auto sourceStrides = libraryOrder(sourcePitches);
-    const auto targetStrides = libraryOrder(targetPitches);
+    const auto sourceOrder = toYuvOrder(source);
+    const auto targetOrder = toYuvOrder(target);
+    const auto sourceStrides = toYuvOrder(sourcePitches);
+    const auto targetStrides = toYuvOrder(targetPitches);
     sws_scale(context.get(), sourceOrder.data(), sourceStrides.data(), 0, sourceSize.lines,
               targetOrder.data(), targetStrides.data());
     return true;

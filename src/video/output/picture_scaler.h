@@ -7,17 +7,9 @@ extern "C" {
 #include <vector>
 
 #include "pipeline/core/handle.h"
-#include "video/deinterlace/deinterlacer.h"
+#include "video/deinterlace/planes.h"
 
 namespace ombrix {
-
-/// The size of a 4:2:0 frame, whose chroma planes have half its columns and lines.
-struct FrameSize {
-    int width = 0;
-    int lines = 0;
-
-    bool operator==(const FrameSize&) const = default;
-};
 
 /// Writes `count` samples of a line scaled: each between the source sample `from` names and the
 /// next, weighted by the next one's share in 1/128.

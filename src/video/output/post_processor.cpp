@@ -19,16 +19,16 @@ PostProcessor::PostProcessor(const std::string& modeText)
 bool PostProcessor::prepare(const DeinterlaceParams& params) {
     DeinterlaceParams wanted = params;
     const int pitch = roundUp(params.width, kPitchAlignment);
-    wanted.dstPitch = {pitch / 2, pitch / 2, pitch};
+    wanted.dstPitch = pitchesForLuma(pitch);
     if (ppContext && wanted == ppParams) return true;
 
     ppParams = wanted;
-    for (int i = 0; i <= kLumaPlane; ++i) {
-        const int lines = params.height / (i == kLumaPlane ? 1 : 2) + kSpareLines;
-        const std::size_t bytes = static_cast<std::size_t>(lines) * wanted.dstPitch[i];
+    forEachPlane({params.width, params.height}, [&](int i, FrameSize plane) {
+        const std::size_t bytes =
+            static_cast<std::size_t>(plane.lines + kSpareLines) * wanted.dstPitch[i];
         deinterlaced[i] = AlignedBuffer(bytes, 128);
         filtered[i] = AlignedBuffer(bytes, 128);
-    }
+    });
     ppContext.reset(pp_get_context(params.width, params.height, PP_FORMAT_420 | PP_CPU_CAPS_AUTO));
     return ppContext != nullptr;
 }
@@ -38,19 +38,19 @@ bool PostProcessor::write(const Deinterlacer& deinterlacer, const TargetPlanes& 
     const int lines = params.height / (deinterlacer.halvesHeight() ? 2 : 1);
     if (!ppMode || std::min(params.width, lines) < kMinLumaSide || !prepare(params)) return false;
 
-    const auto& in = deinterlaced;
-    const auto& out = filtered;
-    deinterlacer.deinterlace({in[0].data(), in[1].data(), in[2].data()}, source, ppParams);
+    const TargetPlanes in = {deinterlaced[0].data(), deinterlaced[1].data(),
+                             deinterlaced[2].data()};
+    const TargetPlanes out = {filtered[0].data(), filtered[1].data(), filtered[2].data()};
+    deinterlacer.deinterlace(in, source, ppParams);
 
     const Pitches& pitch = ppParams.dstPitch;
-    const std::uint8_t* from[] = {in[kLumaPlane].data(), in[0].data(), in[1].data()};
-    std::uint8_t* to[] = {out[kLumaPlane].data(), out[0].data(), out[1].data()};
-    const int strides[] = {pitch[kLumaPlane], pitch[0], pitch[1]};
-    pp_postprocess(from, strides, to, strides, params.width, lines, nullptr, 0, ppMode.get(),
-                   ppContext.get(), kPictureType);
+    auto from = toYuvOrder(readOnly(in));
+    auto to = toYuvOrder(out);
+    const auto strides = toYuvOrder(pitch);
+    pp_postprocess(from.data(), strides.data(), to.data(), strides.data(), params.width, lines,
+                   nullptr, 0, ppMode.get(), ppContext.get(), kPictureType);
 
-    weave->deinterlace(target, {out[0].data(), out[1].data(), out[2].data()},
-                       {pitch, params.dstPitch, lines, params.width});
+    weave->deinterlace(target, readOnly(out), {pitch, params.dstPitch, lines, params.width});
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "video/deinterlace/deinterlacer.h"
+#include "video/deinterlace/planes.h"
 
 namespace ombrix {
 
@@ -38,14 +38,6 @@ RgbKernel yuvToRgb_sse2;
 
 /// The best for this processor.
 RgbKernel* chooseYuvToRgb();
-
-/// A part of a frame, in its columns and lines.
-struct FrameArea {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int lines = 0;
-};
 
 /// Converts that part of a 4:2:0 frame of `frameWidth` by `frameLines` (plane order: U, V, luma)
 /// into pixels at `target`. A column or line that the area has past the frame repeats its last,
