@@ -189,6 +189,44 @@ TEST(FullRange, AScaledPictureIsTheUnscaledOneAtAnotherSize) {
     }
 }
 
+TEST(FullRange, AScaleByTheLibraryWritesOnlyTheSurfacesPlanes) {
+    // A software overlay's planes end with their last sample, and where it is narrow they are
+    // narrower than the blocks that the library writes a line in. Bytes past them are another
+    // plane, or not ours at all.
+    constexpr std::uint8_t kGuard = 0xA5;
+    constexpr std::size_t kGuardBytes = 64;
+    constexpr int kLuma = 81, kU = 90, kV = 240;
+    // The library's filter, at a fiftieth of the size, is a few steps off even on one colour.
+    constexpr int kSlack = 4;
+    const Bytes luma(720 * 576, kLuma), u(360 * 288, kU), v(360 * 288, kV);
+    const auto weave = createDeinterlacer(DEINT_WEAVE);
+    const DeinterlaceParams params{
+        .srcPitch = {360, 360, 720}, .dstPitch = {360, 360, 720}, .height = 576, .width = 720};
+    FullRangeWriter writer;
+    for (const FrameSize size : {FrameSize{6, 4}, {2, 2}, {14, 6}, {16, 8}, {34, 20}}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.lines);
+        std::array<Bytes, 3> planes;
+        Pitches pitches;
+        for (int i = 0; i <= kLumaPlane; ++i) {
+            const int shift = i == kLumaPlane ? 0 : 1;
+            pitches[i] = size.width >> shift;
+            planes[i].assign(std::size_t(pitches[i]) * (size.lines >> shift) + kGuardBytes, kGuard);
+        }
+        writer.write({planes[0].data(), planes[1].data(), planes[2].data()}, pitches, size,
+                     {u.data(), v.data(), luma.data()}, params, DEINT_WEAVE, *weave,
+                     SampleRange::Video);
+        const int flat[] = {kU, kV, kLuma};
+        for (int i = 0; i <= kLumaPlane; ++i) {
+            const std::size_t samples = planes[i].size() - kGuardBytes;
+            for (std::size_t at = 0; at < planes[i].size(); ++at) {
+                const int wanted = at < samples ? flat[i] : kGuard;
+                ASSERT_NEAR(planes[i][at], wanted, at < samples ? kSlack : 0)
+                    << "plane " << i << " byte " << at << " of " << samples;
+            }
+        }
+    }
+}
+
 TEST(FullRange, TheVectorResamplingAndMixingMatchThePlainOnes) {
     std::mt19937 random(7);
     Bytes line(723), other(723);

@@ -22,6 +22,8 @@ constexpr int kWeightBits = 7;  // so that a difference of two samples times a w
 constexpr int kWhole = 1 << kWeightBits;
 constexpr int kSmallestLine = 2;    // chroma samples of a side: each output lies between two
 constexpr std::size_t kBlock = 16;  // samples that the vector kernels take at once
+// More than the library writes past a line's end, and its planes' alignment.
+constexpr int kLibraryRoomBytes = 64;
 
 /// Where each output sample of a side scaled from `sourceWidth` to `targetWidth` samples lies:
 /// the centre of each output sample maps to the source by the ratio of the sides, edges on edges.
@@ -186,8 +188,12 @@ bool PictureScaler::prepare(FrameSize source, FrameSize target) {
     for (const auto& [name, value] : settings) {
         if (av_opt_set_int(context.get(), name, value, 0) < 0) return context.reset(), false;
     }
-    if (sws_init_context(context.get(), nullptr, nullptr) < 0) context.reset();
-    return context != nullptr;
+    if (sws_init_context(context.get(), nullptr, nullptr) < 0) return context.reset(), false;
+    forEachPlane(target, [&](int i, FrameSize plane) {
+        roomyPitches[i] = roundUp(plane.width + kLibraryRoomBytes, kLibraryRoomBytes);
+        roomy[i] = AlignedBuffer(std::size_t(roomyPitches[i]) * plane.lines);
+    });
+    return true;
 }
 
 bool PictureScaler::scale(const TargetPlanes& target, const Pitches& targetPitches,
@@ -199,11 +205,19 @@ bool PictureScaler::scale(const TargetPlanes& target, const Pitches& targetPitch
     }
     if (!prepare(sourceSize, targetSize)) return false;
     const auto sourceOrder = toYuvOrder(source);
-    const auto targetOrder = toYuvOrder(target);
     const auto sourceStrides = toYuvOrder(sourcePitches);
-    const auto targetStrides = toYuvOrder(targetPitches);
+    const auto roomyOrder =
+        toYuvOrder(TargetPlanes{roomy[0].data(), roomy[1].data(), roomy[2].data()});
+    const auto roomyStrides = toYuvOrder(roomyPitches);
     sws_scale(context.get(), sourceOrder.data(), sourceStrides.data(), 0, sourceSize.lines,
-              targetOrder.data(), targetStrides.data());
+              roomyOrder.data(), roomyStrides.data());
+    forEachPlane(targetSize, [&](int i, FrameSize plane) {
+        for (int line = 0; line < plane.lines; ++line) {
+            std::memcpy(target[i] + std::ptrdiff_t{line} * targetPitches[i],
+                        roomy[i].data() + std::ptrdiff_t{line} * roomyPitches[i],
+                        std::size_t(plane.width));
+        }
+    });
     return true;
 }
 

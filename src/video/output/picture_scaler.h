@@ -6,6 +6,7 @@ extern "C" {
 
 #include <vector>
 
+#include "pipeline/core/aligned_buffer.h"
 #include "pipeline/core/handle.h"
 #include "video/deinterlace/planes.h"
 
@@ -65,6 +66,10 @@ private:
     Handle<SwsContext, sws_freeContext> context;
     FrameSize from;  // the sizes that the context is made for
     FrameSize to;
+    // The library writes a line in blocks, past the end of a narrow one: it scales into planes
+    // with room for that, of which the picture is then copied.
+    std::array<AlignedBuffer, 3> roomy;
+    Pitches roomyPitches{};
 };
 
 }  // namespace ombrix
