@@ -84,7 +84,7 @@ TEST_P(OutputModes, ThePictureFollowsEveryChange) {
     ASSERT_TRUE(windowSizeIs(600, 450));
     desktop.run("xdotool windowsize " + window() + " 768 576");
     ASSERT_TRUE(windowSizeIs(768, 576));
-    const Colour light{240, 240, 240}, grey{126, 126, 126};
+    const Colour light{255, 255, 255}, grey{127, 127, 127};
     ASSERT_TRUE(showsAt(760, 570, light) && showsAt(760, 571, light)) << "the first field only";
     press("space space space");
     ASSERT_TRUE(captionHas("Weave"));

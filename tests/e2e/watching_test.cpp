@@ -113,7 +113,7 @@ TEST_F(Watching, CropCutsTheRimAndTheOffsetMovesWithinIt) {
 TEST_F(Watching, DeinterlacersTreatTheTwoFieldsAsNamed) {
     writeChannels({{"Comb", combClip()}});
     launch();
-    const Colour light{240, 240, 240}, grey{126, 126, 126};
+    const Colour light{255, 255, 255}, grey{127, 127, 127};
     const auto linesAre = [&](Colour even, Colour odd) {
         return showsAt(99, 100, even) && showsAt(99, 101, odd);
     };
@@ -153,6 +153,8 @@ TEST_F(Watching, VolumeMuteAndAudioChannelAreHeard) {
 
 TEST_F(Watching, FullScreenCoversTheMonitorAndComesBackToTheSamePlace) {
     watchNews();
+    // It runs on sdl12-compat too, which must then be what the player loaded.
+    ASSERT_EQ(loadedSdl(), std::filesystem::canonical(meantSdl()));
     const Rect before = *windowArea();
     mouse("mousedown 1");
     // Until the player has seen the button go down, it has no point to drag from.

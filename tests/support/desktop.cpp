@@ -19,6 +19,10 @@
 namespace ombrix::test {
 namespace {
 
+// Coding moves a flat colour by a few steps. A picture shown in the wrong sample range moves the
+// card's colours by 11 or more (32 becomes 43 or 19, 208 becomes 195 or 224), which must show.
+constexpr int kColourSlack = 8;
+
 void require(bool condition, const std::string& failure) {
     if (!condition) throw std::runtime_error(failure);
 }
@@ -35,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const Colour& colour) {
 
 bool looksLike(Colour seen, Colour expected) {
     return std::max({std::abs(seen.red - expected.red), std::abs(seen.green - expected.green),
-                     std::abs(seen.blue - expected.blue)}) <= 32;
+                     std::abs(seen.blue - expected.blue)}) <= kColourSlack;
 }
 
 Desktop::Desktop() {

@@ -18,7 +18,7 @@ struct Rect {
 std::ostream& operator<<(std::ostream& out, const Rect& rect);
 std::ostream& operator<<(std::ostream& out, const Colour& colour);
 
-/// Equal but for coding and for the difference between studio and full range.
+/// Equal but for coding: a colour in the wrong sample range does not look like itself.
 bool looksLike(Colour seen, Colour expected);
 
 /// A virtual screen with a window manager.
