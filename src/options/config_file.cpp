@@ -20,8 +20,6 @@ std::string readTextFile(const std::string& path, OptionParser::skipped_parts& s
         if (lines.wasCut()) {
             skipped.long_lines.push_back(lines.lineNumber());
             line.clear();
-        } else if (lines.wasEnded() && line.ends_with('\r')) {
-            line.pop_back();
         }
         text += line;
         if (lines.wasEnded()) text += '\n';

@@ -18,15 +18,17 @@ public:
     /// Reads at most `maxBytes` bytes of `input`, line ends included.
     LineReader(std::istream& input, std::size_t maxBytes, std::size_t maxLineBytes = kMaxLineBytes);
 
-    /// The next line without its line feed. A line longer than the bound gives its first bytes and
-    /// the rest of it is skipped. False at the end of the input, and once the bound is reached.
+    /// The next line without its line end, a line feed or a carriage return and a line feed, so
+    /// that both ends allow the same length. A line longer than the bound gives its first bytes,
+    /// up to the last whole UTF-8 character among them, and the rest of it is skipped. False at the
+    /// end of the input, and once the bound is reached.
     bool next(std::string& line);
 
     /// Counted from 1: the line that `next` gave last.
     int lineNumber() const { return lines; }
     /// Whether the last line was longer than the bound.
     bool wasCut() const { return cut; }
-    /// Whether the last line ended with a line feed rather than with the input.
+    /// Whether the last line ended with a line end rather than with the input.
     bool wasEnded() const { return ended; }
     /// Whether reading stopped at the bound, with more to read.
     bool reachedBound() const { return bounded; }
@@ -35,6 +37,8 @@ public:
 
 private:
     int peek();
+    /// Adds a byte of the line within the bound.
+    void append(std::string& line, char character);
 
     std::streambuf& input;
     const std::size_t byteBound;

@@ -132,6 +132,26 @@ TEST(ConfigFile, SkipsTheRestOfALongLineAndOfAnEndlessFile) {
     EXPECT_TRUE(zeros.skipped().rest_of_file);
 }
 
+TEST(ConfigFile, KeepsTheSameLongestLineWithEitherLineEnd) {
+    const TempDir directory;
+    const std::string path = directory / "test.ini";
+    for (const std::size_t bytes : {kMaxLineBytes - 1, kMaxLineBytes, kMaxLineBytes + 1}) {
+        const std::string value(bytes - 2, 'x');
+        for (const std::string lineEnd : {"\n", "\r\n"}) {
+            writeFile(path, "a=" + value + lineEnd + "b=1" + lineEnd);
+            const OptionParser file(path, "#;");
+            const bool kept = bytes <= kMaxLineBytes;
+            const auto* a = file.lookup_variable("a");
+            EXPECT_EQ(a != nullptr, kept) << bytes << lineEnd.size();
+            EXPECT_TRUE(!a || a->text == value) << bytes << lineEnd.size();
+            EXPECT_EQ(file.skipped().long_lines, kept ? std::vector<int>{} : std::vector{1})
+                << bytes << lineEnd.size();
+            ASSERT_NE(file.lookup_variable("b"), nullptr);
+            EXPECT_EQ(file.lookup_variable("b")->text, "1");
+        }
+    }
+}
+
 TEST(ConfigFile, IsEmptyWhenItCannotBeRead) {
     const TempDir directory;
     for (const std::string& path : {directory / "missing", directory / "."})
