@@ -189,6 +189,45 @@ TEST(VideoDecoders, ReportTheBitRateThatTheStreamStates) {
     }
 }
 
+/// The elementary stream with the bit_rate_value of each sequence header set to `code` (ISO/IEC
+/// 13818-2, 6.2.2.1: 18 bits after the start code, the size, the aspect and the frame rate).
+Bytes withBitRateCode(Bytes elementary, std::uint32_t code) {
+    constexpr std::uint8_t kSequenceHeader[] = {0, 0, 1, 0xB3};
+    for (auto at = elementary.begin();
+         (at = std::search(at, elementary.end(), std::begin(kSequenceHeader),
+                           std::end(kSequenceHeader))) != elementary.end();
+         ++at) {
+        if (elementary.end() - at < 11) break;
+        at[8] = static_cast<std::uint8_t>(code >> 10);
+        at[9] = static_cast<std::uint8_t>(code >> 2);
+        at[10] = static_cast<std::uint8_t>((at[10] & 0x3F) | (code & 3) << 6);
+    }
+    return elementary;
+}
+
+TEST(MpegDecoder, ReportsNoBitRateForTheCodeOfAnUnknownRate) {
+    const struct Case {
+        const char* codec;
+        int streamType;
+        std::uint32_t code;
+        int bitsPerSecond;
+    } cases[] = {
+        {"mpeg2video", STREAM_MPEG2_VIDEO, 0x3FFFF, -1},
+        {"mpeg2video", STREAM_MPEG2_VIDEO, 0x3FFFE, 0x3FFFE * 400},
+        {"mpeg2video", STREAM_MPEG2_VIDEO, 5000, 2000000},
+        {"mpeg1video", STREAM_MPEG1_VIDEO, 0x3FFFF, 0},  // variable, as the library tells it
+        {"mpeg1video", STREAM_MPEG1_VIDEO, 5000, 2000000},
+    };
+    for (const Case& c : cases) {
+        const Bytes elementary =
+            readBytes(clip(formatText("-c:v %s -b:v 1M -maxrate 1M -bufsize 1M", c.codec),
+                           "352x288", 10, c.codec));
+        Playback playback;
+        playback.play(inPesPackets(c.streamType, withBitRateCode(elementary, c.code), 4000));
+        EXPECT_EQ(playback.videoBitRate, c.bitsPerSecond) << c.codec << " " << c.code;
+    }
+}
+
 TEST(MpegDecoder, ReadsTheAspectOfASequenceHeaderThatTwoPesPacketsShare) {
     const Bytes wide = readBytes(clip("-bf 2 -aspect 16:9", "720x576", 30, "mpeg2video"));
     const Bytes narrow = readBytes(clip("-bf 2 -aspect 4:3", "720x576", 30, "mpeg2video"));

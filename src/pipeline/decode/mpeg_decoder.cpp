@@ -53,6 +53,17 @@ int aspectCode(const mpeg2_sequence_t& sequence) {
     return 0;
 }
 
+/// What the sequence header says of the stream's rate, in bit/s, or -1 for "unknown". Its
+/// bit_rate_value counts 400 bit/s, and all ones stands for no rate (ISO/IEC 13818-2, 6.3.3); the
+/// library gives the rate in bytes, and 0 for that code in MPEG-1.
+int nominalBitRate(const mpeg2_sequence_t* sequence) {
+    constexpr std::uint32_t kUnknownRateCode = 0x3FFFF;
+    constexpr std::uint32_t kBytesPerSecondPerCode = 400 / 8;
+    if (!sequence) return 0;
+    if (sequence->byte_rate == kUnknownRateCode * kBytesPerSecondPerCode) return -1;
+    return static_cast<int>(std::min<std::uint64_t>(sequence->byte_rate * 8ULL, INT_MAX));
+}
+
 mpeg2dec_t* openLibrary() {
     const bool hasMmx = SDL_HasMMX();
     if (hasMmx) logLine("mpeg_decoder: Detected MMX capable CPU");
@@ -172,8 +183,7 @@ void MpegCodec::display() {
     Picture& picture = found->second;
     const bool tagged = info.display_picture->flags & PIC_FLAG_TAGS;
     picture.pts = tagged ? info.display_picture->tag : kNoTime;
-    const std::uint64_t bitRate = info.sequence ? info.sequence->byte_rate * 8ULL : 0;
-    feed.queue(picture, static_cast<int>(std::min<std::uint64_t>(bitRate, INT_MAX)));
+    feed.queue(picture, nominalBitRate(info.sequence));
 }
 
 void MpegCodec::giveBack(const mpeg2_fbuf_t* frame) {
