@@ -52,14 +52,9 @@ TEST(Log, WritesAFloodOnceASecondWithItsCount) {
     constexpr std::string_view kDatagram = "udpSource: Datagram of %d bytes is too large, dropped!";
     LogBench bench;
     bench.flood(kDatagram, 1501, 1520);
-    bench.log.write("udpSource: Error 0x1F on 2 of 3");
-    bench.log.write("udpSource: Error 0x2e on 4 of 5");
-    bench.log.write("udpSource: Failure 0x1F on 2 of 3");
-    Lines expected = numbered(kDatagram, 1501, 1516, 5000);
-    expected.insert(expected.end(),
-                    {"5000 udpSource: Error 0x1F on 2 of 3", "5000 udpSource: Error 0x2e on 4 of 5",
-                     "5000 udpSource: Failure 0x1F on 2 of 3"});
-    EXPECT_EQ(bench.taken(), expected);
+    bench.now = 5400;
+    bench.flood(kDatagram, 1501, 1502);
+    EXPECT_EQ(bench.taken(), numbered(kDatagram, 1501, 1516, 5000));
 
     bench.now = 5999;
     bench.log.flush();
@@ -67,23 +62,75 @@ TEST(Log, WritesAFloodOnceASecondWithItsCount) {
     bench.now = 6000;
     bench.log.flush();
     EXPECT_THAT(bench.taken(),
-                ElementsAre("6000 udpSource: Datagram of 1520 bytes is too large, dropped! "
-                            "(4 more such lines in 1000 ms)"));
+                ElementsAre("5400 udpSource: Datagram of 1502 bytes is too large, dropped! "
+                            "(6 more such lines in 400 ms, 4 of them with other numbers)"));
 
     // While it goes on, all of each second is counted; the second after its end gives the rest.
     bench.now = 6500;
-    bench.flood(kDatagram, 1, 3);
+    bench.flood(kDatagram, 1501, 1503);
     bench.now = 7100;
-    bench.log.write("Main: Ending..");
+    bench.log.flush();
     EXPECT_THAT(bench.taken(),
-                ElementsAre("7100 udpSource: Datagram of 3 bytes is too large, dropped! "
-                            "(3 more such lines in 1100 ms)",
-                            "7100 Main: Ending.."));
+                ElementsAre("6500 udpSource: Datagram of 1503 bytes is too large, dropped! "
+                            "(3 more such lines in 0 ms)"));
     bench.now = 9000;
     bench.log.flush();
     EXPECT_THAT(bench.taken(), IsEmpty());
     bench.flood(kDatagram, 7, 7);
     EXPECT_EQ(bench.taken(), numbered(kDatagram, 7, 7, 9000));
+}
+
+TEST(Log, WritesALineOfAFloodWhoseNumbersAreNew) {
+    constexpr std::string_view kError = "mpeg_audio: Error while decoding frame: 0x%x!";
+    LogBench bench;
+    bench.flood(kError, 0x101, 0x101);
+    for (int line = 0; line < 30; ++line)
+        bench.log.write("mpeg_audio: Error while decoding frame: 0x101!");
+    bench.now = 5100;
+    bench.flood(kError, 0x235, 0x235);
+    bench.flood(kError, 0x235, 0x235);
+    bench.now = 6200;  // the flood goes on in its second second
+    bench.flood(kError, 0x101, 0x101);
+    bench.flood(kError, 0x3FF, 0x3FF);
+    bench.log.flushAll();
+    Lines expected(16, "5000 mpeg_audio: Error while decoding frame: 0x101!");
+    expected.insert(
+        expected.end(),
+        {"5000 mpeg_audio: Error while decoding frame: 0x101! (15 more such lines in 0 ms)",
+         "5100 mpeg_audio: Error while decoding frame: 0x235!",
+         "5100 mpeg_audio: Error while decoding frame: 0x235! (1 more such lines in 0 ms)",
+         "6200 mpeg_audio: Error while decoding frame: 0x101! (1 more such lines in 0 ms)",
+         "6200 mpeg_audio: Error while decoding frame: 0x3ff!"});
+    EXPECT_EQ(bench.taken(), expected);
+}
+
+TEST(Log, WritesACountWithTheTimeOfItsLastLineBeforeAnyLaterLine) {
+    constexpr std::string_view kDrop = "Renderer: Picture %d is late, dropped";
+    LogBench bench;
+    bench.flood(kDrop, 1, 16);
+    bench.now = 5100;
+    bench.flood(kDrop, 17, 18);
+    bench.now = 5300;
+    bench.flood(kDrop, 19, 19);
+    bench.now = 5400;
+    bench.log.write("udpSource: Error 0x1F on 2 of 3");
+    bench.now = 5600;
+    bench.flood(kDrop, 20, 20);
+    bench.now = 5700;
+    bench.log.write("udpSource: Error 0x2e on 4 of 5");
+    bench.log.write("udpSource: Failure 0x1F on 2 of 3");
+    bench.now = 6000;
+    bench.log.flush();
+    Lines expected = numbered(kDrop, 1, 16, 5000);
+    expected.insert(
+        expected.end(),
+        {"5300 Renderer: Picture 19 is late, dropped (3 more such lines in 200 ms, 3 of them with "
+         "other numbers)",
+         "5400 udpSource: Error 0x1F on 2 of 3",
+         "5600 Renderer: Picture 20 is late, dropped (1 more such lines in 0 ms, 1 of them with "
+         "other numbers)",
+         "5700 udpSource: Error 0x2e on 4 of 5", "5700 udpSource: Failure 0x1F on 2 of 3"});
+    EXPECT_EQ(bench.taken(), expected);
 }
 
 TEST(Log, WritesWhatItHeldBackAsTheProgramEnds) {
@@ -92,8 +139,9 @@ TEST(Log, WritesWhatItHeldBackAsTheProgramEnds) {
     bench.taken();
     bench.now += 10;
     bench.log.flushAll();
-    EXPECT_THAT(bench.taken(), ElementsAre("5010 mpeg_audio: Error while decoding frame: 0x164! "
-                                           "(84 more such lines in 10 ms)"));
+    EXPECT_THAT(bench.taken(), ElementsAre("5000 mpeg_audio: Error while decoding frame: 0x164! "
+                                           "(84 more such lines in 0 ms, 84 of them with other "
+                                           "numbers)"));
     bench.log.flushAll();
     EXPECT_THAT(bench.taken(), IsEmpty());
     bench.log.write("mpeg_audio: Error while decoding frame: 0x101!");
@@ -103,15 +151,19 @@ TEST(Log, WritesWhatItHeldBackAsTheProgramEnds) {
 TEST(Log, TheTimeCanWrapAround) {
     LogBench bench;
     bench.now = 0xFFFFFF00;
-    bench.flood("ac3_audio: A52 block error %d", 1, 17);
+    bench.flood("ac3_audio: A52 block error %d", 1, 16);
+    bench.now = 0xFFFFFFF0;
+    bench.flood("ac3_audio: A52 block error %d", 1, 1);
+    bench.now = 0x10;
+    bench.flood("ac3_audio: A52 block error %d", 2, 2);
     bench.taken();
-    bench.now = 0x2E7;  // 999 ms later
+    bench.now = 0x2E7;  // 999 ms after the first
     bench.log.flush();
     EXPECT_THAT(bench.taken(), IsEmpty());
     bench.now += 1;
     bench.log.flush();
     EXPECT_THAT(bench.taken(),
-                ElementsAre("744 ac3_audio: A52 block error 17 (1 more such lines in 1000 ms)"));
+                ElementsAre("16 ac3_audio: A52 block error 2 (2 more such lines in 32 ms)"));
 }
 
 TEST(Log, ManyKindsAreWrittenEvenWhenTooManyToFollow) {

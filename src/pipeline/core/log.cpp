@@ -62,65 +62,116 @@ Log& standardLog() {
 
 Log::Log(Clock clock, Sink sink) : clock(std::move(clock)), sink(std::move(sink)) {}
 
+bool Log::writesAtOnce(const Kind& kind, bool newText) {
+    return newText ? kind.newTextsWritten < kWrittenPerSecond : kind.written < kWrittenPerSecond;
+}
+
+std::vector<Log::Kind*> Log::allKindsLocked() {
+    std::vector<Kind*> all;
+    for (Kind& kind : kinds) all.push_back(&kind);
+    return all;
+}
+
 void Log::write(std::string text) {
     const std::lock_guard lock(mutex);
     const Ticks now = clock();
-    flushLocked(now, false);  // so that a count comes before the lines after it
+    endSecondsLocked(now);
 
     std::string pattern = patternOf(text);
+    const std::size_t textHash = std::hash<std::string>{}(text);
     const auto kind = std::ranges::find(kinds, pattern, &Kind::pattern);
+    const bool newText = kind == kinds.end() || std::ranges::find(kind->writtenTexts, textHash) ==
+                                                    kind->writtenTexts.end();
+    if (kind != kinds.end() && !writesAtOnce(*kind, newText)) {
+        HeldBack& held = kind->held;
+        if (held.lines++ == 0) {
+            held.first = now;
+            countPending.notify_all();
+        }
+        held.withOtherNumbers += newText;
+        held.last = now;
+        held.lastText = std::move(text);
+        kind->flooded = true;
+        return;
+    }
+
+    writeCountsLocked(allKindsLocked());  // whatever was held back came before this line
+    sink(now, text);
     if (kind == kinds.end()) {
-        if (kinds.size() < kKindsFollowed) kinds.push_back({std::move(pattern), now, 1, 0, {}});
-        return sink(now, text);
+        if (kinds.size() < kKindsFollowed)
+            kinds.push_back({std::move(pattern), now, 1, false, 1, {textHash}, {}});
+        return;
     }
-    if (kind->written < kWrittenPerSecond) {
-        ++kind->written;
-        return sink(now, text);
+    ++kind->written;
+    if (newText) {
+        ++kind->newTextsWritten;
+        kind->writtenTexts.push_back(textHash);
     }
-    if (kind->heldBack++ == 0) heldBack.notify_all();
-    kind->last = std::move(text);
 }
 
 void Log::flush() {
     const std::lock_guard lock(mutex);
-    flushLocked(clock(), false);
+    endSecondsLocked(clock());
 }
 
 void Log::flushAll() {
     const std::lock_guard lock(mutex);
-    flushLocked(clock(), true);
+    writeCountsLocked(allKindsLocked());
     kinds.clear();
 }
 
 void Log::flushAsTheyFallDue() {
     std::unique_lock lock(mutex);
     for (;;) {
-        flushLocked(clock(), false);
+        endSecondsLocked(clock());
         const auto due = nextDueLocked();
         if (!due) {
-            heldBack.wait(lock);
+            countPending.wait(lock);
             continue;
         }
         // At most a second, in case the clock jumps, as it does when the program starts it.
         const auto waitMs = static_cast<std::int32_t>(*due - clock());
         const auto cappedMs = std::clamp<std::int32_t>(waitMs, 1, kSecondMs);
-        heldBack.wait_for(lock, std::chrono::milliseconds(cappedMs));
+        countPending.wait_for(lock, std::chrono::milliseconds(cappedMs));
     }
 }
 
-void Log::flushLocked(Ticks now, bool all) {
+void Log::writeCountsLocked(std::vector<Kind*> counted) {
+    std::erase_if(counted, [](const Kind* kind) { return kind->held.lines == 0; });
+    // The times may wrap around; a count waits for a second at most, so the difference orders them.
+    std::ranges::stable_sort(counted, [](const Kind* one, const Kind* other) {
+        return static_cast<std::int32_t>(one->held.last - other->held.last) < 0;
+    });
+    for (Kind* kind : counted) {
+        const HeldBack& held = kind->held;
+        char count[128];
+        if (held.withOtherNumbers == 0) {
+            std::snprintf(count, sizeof count, " (%d more such lines in %u ms)", held.lines,
+                          static_cast<unsigned>(held.last - held.first));
+        } else {
+            std::snprintf(count, sizeof count,
+                          " (%d more such lines in %u ms, %d of them with other numbers)",
+                          held.lines, static_cast<unsigned>(held.last - held.first),
+                          held.withOtherNumbers);
+        }
+        sink(held.last, held.lastText + count);
+        kind->held = {};
+    }
+}
+
+void Log::endSecondsLocked(Ticks now) {
+    std::vector<Kind*> due;
+    for (Kind& kind : kinds) {
+        if (now - kind.since >= kSecondMs) due.push_back(&kind);
+    }
+    writeCountsLocked(due);
     std::erase_if(kinds, [&](Kind& kind) {
-        const bool over = now - kind.since >= kSecondMs;
-        if (kind.heldBack == 0) return over;
-        if (!over && !all) return false;
-        char count[64];
-        std::snprintf(count, sizeof count, " (%d more such lines in %u ms)", kind.heldBack,
-                      static_cast<unsigned>(now - kind.since));
-        sink(now, kind.last + count);
+        if (now - kind.since < kSecondMs) return false;
+        if (!kind.flooded) return true;
         // While the flood goes on, all of the next second is counted.
         kind.since = now;
         kind.written = kWrittenPerSecond;
-        kind.heldBack = 0;
+        kind.flooded = false;
         return false;
     });
 }
@@ -129,7 +180,7 @@ std::optional<Log::Ticks> Log::nextDueLocked() const {
     std::optional<Ticks> due;
     for (const Kind& kind : kinds) {
         const Ticks end = kind.since + kSecondMs;
-        if (kind.heldBack > 0 && (!due || static_cast<std::int32_t>(end - *due) < 0)) due = end;
+        if (kind.held.lines > 0 && (!due || static_cast<std::int32_t>(end - *due) < 0)) due = end;
     }
     return due;
 }

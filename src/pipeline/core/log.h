@@ -27,17 +27,23 @@ void flushLog();
 /// A log that keeps a flood of one line from drowning the rest: any sender of bad datagrams, or a
 /// stream that a decoder cannot read, may give the same complaint thousands of times a second.
 ///
-/// Lines are the same when they differ only in their numbers, since floods often carry a changing
-/// size, code or time. A line is written at once up to `kWrittenPerSecond` times within a second;
-/// the rest of that second is counted, and once the second is over the last of them is written
-/// with the count. While the flood goes on that is one line a second; the second after it ends
-/// gives the last count, so nothing stays hidden for longer than that. Any thread may use it.
+/// Lines of one kind differ at most in their numbers, since floods often carry a changing size,
+/// code or time. Within a second, up to `kWrittenPerSecond` lines of a kind are written at once;
+/// beyond those, a line whose text the kind has not written yet is still written, up to
+/// `kWrittenPerSecond` such texts while the flood lasts: so numbers that say something new are
+/// seen, and a flood of ever new numbers is held all the same. The rest is held back and counted.
+/// The count is written before the next line that is written, or once the kind's second is over:
+/// the last line that it counts, stamped with that line's time, with how many lines it stands for,
+/// within how many ms, and how many of them had numbers that were not written. So the log stays in
+/// the order of time and says when the lines came. While the flood goes on, all of each further
+/// second is counted, one line a second; a second without the kind forgets it. Any thread may use
+/// it.
 class Log {
 public:
     using Ticks = std::uint32_t;
     using Clock = std::function<Ticks()>;
     /// Receives each line to write, without the time or the line end.
-    using Sink = std::function<void(Ticks now, std::string_view line)>;
+    using Sink = std::function<void(Ticks at, std::string_view line)>;
 
     /// A program table names up to 14 streams with a line each, and lines that come that often are
     /// worth reading; a line that comes more often than that within a second is a flood.
@@ -57,21 +63,40 @@ public:
     [[noreturn]] void flushAsTheyFallDue();
 
 private:
-    struct Kind {
-        std::string pattern;
-        Ticks since;
-        int written;
-        int heldBack;
-        std::string last;
+    /// The lines of a kind held back since its last count.
+    struct HeldBack {
+        int lines = 0;
+        int withOtherNumbers = 0;  // whose text was not written
+        Ticks first = 0;
+        Ticks last = 0;
+        std::string lastText;
     };
 
-    void flushLocked(Ticks now, bool all);
+    struct Kind {
+        std::string pattern;
+        Ticks since;                            // the start of its current second
+        int written;                            // lines written in that second
+        bool flooded;                           // a line of that second was held back
+        int newTextsWritten;                    // while the flood lasts
+        std::vector<std::size_t> writtenTexts;  // hashes of the texts written while it lasts
+        HeldBack held;
+    };
+
+    /// Whether a line of that kind is written at once, by whether its text was written already.
+    static bool writesAtOnce(const Kind& kind, bool newText);
+    std::vector<Kind*> allKindsLocked();
+    /// Writes the counts held back by those kinds in the order of their last lines.
+    void writeCountsLocked(std::vector<Kind*> kinds);
+    /// Writes the counts whose second is over; starts a new second for a kind that flooded the
+    /// last one, and forgets the others.
+    void endSecondsLocked(Ticks now);
     std::optional<Ticks> nextDueLocked() const;
 
     const Clock clock;
     const Sink sink;
     std::mutex mutex;
-    std::condition_variable heldBack;
+    /// Told when a count starts to wait for its second to end.
+    std::condition_variable countPending;
     std::vector<Kind> kinds;
 };
 
