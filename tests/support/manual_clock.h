@@ -6,7 +6,9 @@
 
 namespace ombrix::test {
 
-/// A calibrated clock that moves only when the test says so, one millisecond a tick.
+/// A calibrated clock that moves only when the test says so, one millisecond a tick. One thread at
+/// a time advances it: a test that lets another advance it too does so only while it sees no
+/// thread waiting for the clock (`awaited`).
 class ManualClock : public Timer {
 public:
     explicit ManualClock(int delayMs = 700) : Timer(delayMs, Manual{}) {

@@ -143,6 +143,11 @@ void Timer::set_file_mode(bool isFile) {
     file_mode = isFile;
 }
 
+bool Timer::awaited() {
+    const std::lock_guard lock(mutex);
+    return wake_at != kNever;
+}
+
 void Timer::reset() {
     const auto lock = lockAndCatchUp();
     clock = 0;

@@ -49,6 +49,10 @@ public:
     /// Forgets the stream, so that the next PCR is a first one, and ends every wait.
     void reset();
 
+    /// Of a manual clock: whether a thread waits for it to pass a time that it has not reached,
+    /// which its owner may then let come. A wait that a stop ended counts until then too.
+    bool awaited();
+
 private:
     static constexpr double kNever = std::numeric_limits<double>::infinity();
 
