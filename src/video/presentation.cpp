@@ -6,7 +6,6 @@
 namespace ombrix {
 namespace {
 
-constexpr int kMaxLateMs = 9;
 constexpr int kMaxEarlyMs = 5000;
 
 // Every picture before is late by what the guess lacks, so soon: of four readings, the middle two
@@ -53,7 +52,8 @@ std::optional<double> PutUpTime::typicalMs() const {
 
 int PutUpTime::leadMs() const {
     const auto typical = typicalMs();
-    return typical ? static_cast<int>(std::lround(*typical)) : kFirstGuessMs;
+    if (!typical) return kFirstGuessMs;
+    return static_cast<int>(std::lround(std::min<double>(*typical, kMaxLeadMs)));
 }
 
 Layout layOut(const DisplaySettings& settings, const PictureFormat& format) {

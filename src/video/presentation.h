@@ -12,6 +12,9 @@ namespace ombrix {
 
 enum class Verdict { Show, Wait, Drop };
 
+/// A picture later than this is dropped, not shown.
+inline constexpr int kMaxLateMs = 9;
+
 struct Schedule {
     Verdict verdict;
     int waitMs = 0;
@@ -27,9 +30,20 @@ public:
     /// Until the output has been measured.
     static constexpr int kFirstGuessMs = 2;
 
+    /// The most a picture is led by, whatever the output took. The renderer comes to a picture
+    /// as the one before it goes up, so the queue holds it at least a picture ahead of its time,
+    /// kShortestPictureMs. Led by more than that and kMaxLateMs, a picture that came in time
+    /// would be dropped, and led by more than all the queue holds, every picture, so that no new
+    /// reading could ever bring the lead down. Within this bound a stalled display is followed
+    /// again within a second of pictures; an output slower than it shows its pictures late by
+    /// the rest.
+    static constexpr int kShortestPictureMs = 1000 / 60;  // the highest rate of television
+    static constexpr int kMaxLeadMs = kShortestPictureMs + kMaxLateMs;
+
     void add(int ms);
 
-    /// How far ahead of its time a picture should be begun.
+    /// How far ahead of its time a picture should be begun: what a picture typically takes,
+    /// within kMaxLeadMs.
     int leadMs() const;
 
     /// What a picture takes, typically; none while too few have been measured.

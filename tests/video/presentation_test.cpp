@@ -52,11 +52,20 @@ TEST(Presentation, ThePictureIsLedByWhatTheLatestTookLeavingOutStrays) {
              {{6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7}, 6},
              {{7, 7, 7, 7, 7, 7, 400, 0, 7, 7, 7, 7}, 7},  // held up once, and one oddity
              {std::vector<int>(40, 3), 3},
+             {std::vector<int>(40, 2000), PutUpTime::kMaxLeadMs},  // a display that stalls
          }) {
         PutUpTime putUp;
         for (const int ms : c.readingsMs) putUp.add(ms);
         EXPECT_EQ(putUp.leadMs(), c.leadMs) << testing::PrintToString(c.readingsMs);
     }
+}
+
+TEST(Presentation, AfterAStalledDisplayThePictureThatTheQueueHoldsNextIsStillShown) {
+    PutUpTime putUp;
+    for (int i = 0; i < 100; ++i) putUp.add(2000);
+    const StreamTime now = 100000;
+    const Schedule next = schedulePicture(now + PutUpTime::kShortestPictureMs, now, putUp.leadMs());
+    EXPECT_EQ(next.verdict, Verdict::Show);
 }
 
 TEST(Presentation, TheLeadFollowsAChangeOfOutputWithinAFewDozenPictures) {

@@ -57,8 +57,12 @@ void mustReturn(const char* what, auto call) {
 /// Writes down what is done with it; a picture is known by its first luma sample.
 struct WatchedOutput : MemoryOutput {
     WatchedOutput(const OutputOptions& options, LockedString& trace, Timer& clock,
-                  const std::function<void()>& closing)
-        : MemoryOutput(options), trace(trace), clock(clock), closing(closing) {}
+                  const std::function<void()>& closing, const std::function<void()>& displaying)
+        : MemoryOutput(options),
+          trace(trace),
+          clock(clock),
+          closing(closing),
+          displaying(displaying) {}
 
     void note(const std::string& what) { trace.assign(trace.str() + what + ";"); }
 
@@ -67,6 +71,7 @@ struct WatchedOutput : MemoryOutput {
         return width != 13 * 2 && MemoryOutput::openSurface();
     }
     bool display(const SDL_Rect&) override {
+        displaying();
         const int number = at(kLumaPlane, 0, 0);
         note(number == 0 ? "black" : formatText("%d at %u", number, clock.now()));
         return true;
@@ -80,6 +85,7 @@ struct WatchedOutput : MemoryOutput {
     LockedString& trace;
     Timer& clock;
     const std::function<void()>& closing;
+    const std::function<void()>& displaying;
 };
 
 class Rendering : public testing::Test {
@@ -138,10 +144,12 @@ protected:
     LockedString trace;
     LockedString error;
     std::string traceAtLastWindow;
-    std::function<void()> closing = [] {};  // set before the renderer starts
-    Renderer renderer{
-        clock, std::make_unique<WatchedOutput>(OutputOptions{"", ppenabled}, trace, clock, closing),
-        [this](const char* text) { error.assign(text); }};
+    std::function<void()> closing = [] {};     // set before the renderer starts
+    std::function<void()> displaying = [] {};  // set before the first picture is queued
+    Renderer renderer{clock,
+                      std::make_unique<WatchedOutput>(OutputOptions{"", ppenabled}, trace, clock,
+                                                      closing, displaying),
+                      [this](const char* text) { error.assign(text); }};
 };
 
 class StartingRenderer : public Rendering {
@@ -166,6 +174,60 @@ TEST_F(Rendering, ShowsEachPictureAtItsTimeAndDropsTheLateAndTheFarOff) {
 
     renderer.stop();  // while it waits for a picture
     EXPECT_TRUE(traced("7 at 10089;black;close;"));
+}
+
+/// The highest time that the log gives for putting a picture up.
+double longestPutUpLogged(const std::string& log) {
+    double longest = 0;
+    const std::string_view line = "Putting a picture up takes ";
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        longest = std::max(longest, std::strtod(log.c_str() + at + line.size(), nullptr));
+    }
+    return longest;
+}
+
+TEST_F(Rendering, PicturesAreOnTimeAgainAfterTheDisplayHasStalledForTwoSeconds) {
+    // A decoder at 50 pictures a second, each queued a little ahead of its time.
+    constexpr int kPictureMs = 20;
+    constexpr int kHeadStartMs = 50;
+    constexpr StreamTime kLastDue = 14500;
+    // Meanwhile the window's compositor takes a picture only every tenth of a second.
+    constexpr StreamTime kStallFrom = 11000;
+    constexpr StreamTime kStallUntil = kStallFrom + 2000;
+    constexpr int kStalledPutUpMs = 100;
+    displaying = [&] {
+        const StreamTime now = clock.now();
+        if (now >= kStallFrom && now < kStallUntil) clock.advance(kStalledPutUpMs);
+    };
+    const auto number = [](StreamTime due) { return static_cast<int>(2 + due / kPictureMs % 250); };
+    const auto shownAt = [&](StreamTime due) {
+        return countOf(trace.str(), formatText(";%d at %u;", number(due), due)) > 0;
+    };
+    begin();
+
+    // The clock moves only while the renderer waits for it, so every picture is as late or as
+    // early as its time and the lead make it, however slowly the threads run.
+    StreamTime nextDue = 10000 + kPictureMs;
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (!shownAt(kLastDue) && std::chrono::steady_clock::now() < giveUp) {
+        for (; nextDue <= kLastDue && nextDue - kHeadStartMs <= clock.now();
+             nextDue += kPictureMs) {
+            queue(number(nextDue), nextDue);
+        }
+        if (clock.awaited()) {
+            clock.advance(1);
+        } else {
+            std::this_thread::sleep_for(50us);
+        }
+    }
+    EXPECT_GT(longestPutUpLogged(log.text()), kHeadStartMs + kMaxLateMs)
+        << "the stall was long enough to lead pictures past the queue";
+    // Within a second of pictures every one is shown at its time again.
+    std::vector<StreamTime> notOnTime;
+    for (StreamTime due = kStallUntil + 1000; due <= kLastDue; due += kPictureMs) {
+        if (!shownAt(due)) notOnTime.push_back(due);
+    }
+    EXPECT_THAT(notOnTime, testing::IsEmpty()) << trace.str();
 }
 
 TEST_F(Rendering, NeitherAFlushNorANewWindowNorAStopWaitsForAPicturesTime) {
