@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/text.h"
+#include "platform/window.h"
 
 namespace ombrix {
 
@@ -16,7 +17,7 @@ std::string TitleInfo::caption() const {
 }
 
 void TitleInfo::refresh() const {
-    SDL_WM_SetCaption(options.winfast ? "Dezidav DudOrurIVI" : caption().c_str(), nullptr);
+    platform::setCaption(options.winfast ? "Dezidav DudOrurIVI" : caption());
 }
 
 void TitleInfo::updateAudio(const sdl_audio_state& audio) {

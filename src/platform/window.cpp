@@ -72,6 +72,16 @@ std::optional<Point> frameExtents(Display* display, NativeWindow window) {
     return extents;
 }
 
+/// A text property of type UTF8_STRING, which Xlib defines beside ICCCM's STRING and
+/// COMPOUND_TEXT, and which EWMH 1.5 requires for _NET_WM_NAME.
+void setUtf8Property(Display* display, NativeWindow window, const char* name,
+                     const std::string& text) {
+    XChangeProperty(display, window, XInternAtom(display, name, False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+}
+
 void setState(NativeWindow window, const char* state, bool on) {
     Display* display = sdlDisplay();
     if (!display || !window) return;
@@ -122,6 +132,18 @@ std::optional<Area> windowArea(NativeWindow window) {
     XTranslateCoordinates(display, window, attributes.root, 0, 0, &area.origin.x, &area.origin.y,
                           &child);
     return area;
+}
+
+void setCaption(const std::string& text) {
+    SDL_WM_SetCaption(text.c_str(), nullptr);  // SDL keeps it, for a window that it makes anew
+    Display* display = sdlDisplay();
+    const NativeWindow window = currentWindow();
+    if (!display || !window) return;
+    // WM_NAME too, for a window manager that reads only that one: SDL would leave it in the
+    // locale's encoding, or as it was.
+    setUtf8Property(display, window, "WM_NAME", text);
+    setUtf8Property(display, window, "_NET_WM_NAME", text);
+    XFlush(display);
 }
 
 bool SDL_GetWindowPosition(SDL_Rect* rect) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 /// The desktop around SDL's window. Under a video driver other than the native one there is no
@@ -42,6 +43,12 @@ NativeWindow drawingWindow();
 
 /// Where the window's contents are on the screen.
 std::optional<Area> windowArea(NativeWindow window);
+
+/// Gives SDL's window this caption, which is UTF-8. SDL has Xlib convert it through the
+/// process's locale, and leaves the window's name as it was when a character has no place in
+/// that locale (such as any beyond Latin-1 in the C locale); so the name is also written here,
+/// as it stands. Main thread only.
+void setCaption(const std::string& text);
 
 /// The same for SDL's window. False when it is not known.
 bool SDL_GetWindowPosition(SDL_Rect* rect);

@@ -46,6 +46,29 @@ TEST_F(Watching, FileAndMulticastChannelsShowTheirColoursWithSound) {
     EXPECT_TRUE(sounds(440, 880));
 }
 
+TEST_F(Watching, TheWindowIsNamedAfterEveryChannelWhateverItsLetters) {
+    const std::string dashed = "a \u2013 b";
+    const std::string mixed =
+        "\u00d1and\u00fa \u2013 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac";
+    writeChannels({{"News", kNews.path()}, {dashed, kNews.path()}, {mixed, kNews.path()}});
+    launch();
+    const auto named = [&](const std::string& text) {
+        return eventually([&] {
+            const std::string id = window();
+            const std::string name =
+                id.empty() ? "" : desktop.run("xprop -notype _NET_WM_NAME -id " + id);
+            return name.find(text) != name.npos;
+        });
+    };
+    ASSERT_TRUE(named("Channel 1: News,"));
+    press("Up");
+    EXPECT_TRUE(named("Channel 2: " + dashed + ", Volume 100%"));
+    press("Left");
+    EXPECT_TRUE(named("Channel 2: " + dashed + ", Volume 95%"));
+    press("Up");
+    EXPECT_TRUE(named("Channel 3: " + mixed + ", Volume 95%"));
+}
+
 TEST_F(Watching, KeysWheelAndTypedNumbersSwitchChannels) {
     std::vector<Channel> channels(11, {"News", kNews.path()});
     channels.push_back({"Film", kFilm.path()});
