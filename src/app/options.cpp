@@ -1,7 +1,9 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <span>
 #include <utility>
 
 #include "options/lines.h"
@@ -54,17 +56,118 @@ std::optional<Mode> modeByName(const ModeName<Mode> (&modes)[count], std::string
     return std::nullopt;
 }
 
-void setOutputMode(Options& options, std::string_view name) {
-    if (const auto mode = outputModeByName(name)) options.mode = *mode;
+template <typename Mode, std::size_t count>
+std::string nameOf(const ModeName<Mode> (&modes)[count], Mode mode) {
+    for (const auto& entry : modes)
+        if (entry.mode == mode) return std::string(entry.name);
+    return std::to_string(mode);
 }
 
-void setDeinterlaceMode(Options& options, std::string_view name) {
-    if (const auto mode = deinterlaceModeByName(name)) options.deinterlace = *mode;
+template <typename Mode, std::size_t count>
+std::string namesOf(const ModeName<Mode> (&modes)[count]) {
+    std::string names;
+    for (const auto& entry : modes) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    return names;
+}
+
+/// Where a value came from, for the messages about one that cannot be used: an option as it was
+/// given ("-c abc"), or a file's key with its value ("ombrix.ini: general/channel=abc").
+struct Origin {
+    std::string described;
+    bool hasValue = true;
+};
+
+Origin fromFile(const std::string& path, std::string_view key, std::string_view value) {
+    return {path + ": " + std::string(key) + '=' + std::string(value)};
+}
+
+void reportUnusable(const Origin& origin, const std::string& expected, const std::string& used) {
+    if (origin.hasValue) {
+        logLine("Main: %s is not %s; %s is used", origin.described.c_str(), expected.c_str(),
+                used.c_str());
+    } else {
+        logLine("Main: %s has no value; %s is used", origin.described.c_str(), used.c_str());
+    }
+}
+
+/// A name that matches none leaves the mode as it was, and says so.
+template <typename Mode, std::size_t count>
+void setMode(std::atomic<Mode>& field, const ModeName<Mode> (&modes)[count], const char* kind,
+             std::string_view name, const Origin& origin) {
+    if (const auto mode = modeByName(modes, name)) {
+        field = *mode;
+    } else {
+        reportUnusable(origin, formatText("%s (%s)", kind, namesOf(modes).c_str()),
+                       nameOf(modes, field.load()));
+    }
+}
+
+void setOutputMode(Options& options, std::string_view name, const Origin& origin) {
+    setMode(options.mode, kOutputModes, "an output mode", name, origin);
+}
+
+void setDeinterlaceMode(Options& options, std::string_view name, const Origin& origin) {
+    setMode(options.deinterlace, kDeinterlaceModes, "a deinterlacer", name, origin);
+}
+
+/// The number that the text holds, or else the fallback, which is then reported.
+int numberOr(std::string_view text, int fallback, const Origin& origin) {
+    if (const auto number = readInteger(text)) return *number;
+    reportUnusable(origin, "a usable number", std::to_string(fallback));
+    return fallback;
 }
 
 /// A negative time would wrap around to an arbitrary deadline, so it counts as none.
 void setTimer(Options& options, int minutes) {
     options.timer = std::max(minutes, 0);
+}
+
+/// One option of the command line, in the forms that it may be given in; "" fills up the rest.
+struct CommandOption {
+    std::array<std::string_view, 4> forms;
+    /// Whether the argument after it is its value.
+    bool takesValue;
+};
+
+constexpr CommandOption kHelp{{"-h", "--help", "/?"}, false};
+constexpr CommandOption kInterface{{"-if", "--interface", "/if", "/interface"}, true};
+constexpr CommandOption kChannel{{"-c", "--channel", "/c", "/channel"}, true};
+constexpr CommandOption kFullScreen{{"-f", "--fullscreen", "/f", "/fullscreen"}, false};
+constexpr CommandOption kSilent{{"-s", "--silent", "/s", "/silent"}, false};
+constexpr CommandOption kWinFast{{"-w", "--winfast", "/w", "/winfast"}, false};
+constexpr CommandOption kTimer{{"-t", "--timer", "/t", "/timer"}, true};
+constexpr CommandOption kRecordFile{{"-fi", "--file", "/fi", "/file"}, true};
+constexpr CommandOption kOutput{{"-o", "--output", "/o", "/output"}, true};
+constexpr CommandOption kDeinterlace{{"-di", "--deinterlace", "/di", "/deinterlace"}, true};
+constexpr CommandOption kChannelList{{"-cl", "--channel-list", "/cl", "/channellist"}, true};
+constexpr CommandOption kIniFile{{"-i", "--ini-file", "/i", "/inifile"}, true};
+constexpr CommandOption kPostProcessing{{"-pp", "--pp-mode", "/pp", "/ppmode"}, true};
+
+constexpr const CommandOption* kCommandOptions[] = {
+    &kHelp,       &kInterface, &kChannel,     &kFullScreen,  &kSilent,  &kWinFast,        &kTimer,
+    &kRecordFile, &kOutput,    &kDeinterlace, &kChannelList, &kIniFile, &kPostProcessing,
+};
+
+const CommandOption* commandOptionOf(std::string_view argument) {
+    if (argument.empty()) return nullptr;
+    for (const CommandOption* option : kCommandOptions)
+        if (std::ranges::find(option->forms, argument) != option->forms.end()) return option;
+    return nullptr;
+}
+
+/// The arguments that are neither an option nor the value after one. They change nothing, but a
+/// mistyped option would otherwise go unnoticed.
+void reportUnknownArguments(std::span<char*> arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (const CommandOption* option = commandOptionOf(argument)) {
+            if (option->takesValue) ++i;
+        } else if (argument.starts_with('-') || argument.starts_with('/')) {
+            logLine("Main: Option %s is unknown; it is ignored", arguments[i]);
+        } else {
+            logLine("Main: Argument %s follows no option; it is ignored", arguments[i]);
+        }
+    }
 }
 
 std::string quoteIfNeeded(const std::string& text) {
@@ -116,7 +219,13 @@ void readIniFile(Options& options, const std::string& path) {
         return variable ? variable->text : std::string(fallback);
     };
     const auto number = [&](std::string_view key, int fallback) {
-        return readInteger(text(key)).value_or(fallback);
+        const auto* variable = file.lookup_variable(key);
+        return variable ? numberOr(variable->text, fallback, fromFile(path, key, variable->text))
+                        : fallback;
+    };
+    const auto mode = [&](std::string_view key, std::string_view fallback, auto set) {
+        const std::string name = text(key, fallback);
+        set(options, name, fromFile(path, key, name));
     };
     const auto flag = [&](std::string_view key) { return number(key, 0) != 0; };
     const Options defaults;
@@ -139,8 +248,8 @@ void readIniFile(Options& options, const std::string& path) {
     options.winfast = flag("output/winfast");
     options.recording = flag("output/recording");
     options.recordingdir.assign(text("output/recordingdir", defaults.recordingdir.str()));
-    setOutputMode(options, text("output/mode", "overlay"));
-    setDeinterlaceMode(options, text("output/deinterlace", "weave"));
+    mode("output/mode", "overlay", setOutputMode);
+    mode("output/deinterlace", "weave", setDeinterlaceMode);
     options.ppenabled = flag("output/ppenabled");
     options.ppmode.assign(text("output/ppmode", "de"));
 }
@@ -197,43 +306,65 @@ std::string quoteIniValue(std::string_view text) {
 
 void parseCommandLine(Options& options, int argc, char** argv,
                       const std::function<void()>& quitWithSaving) {
+    reportUnknownArguments(std::span(argv, argc).subspan(std::min(argc, 1)));
     OptionParser line(argc, argv);
-    const auto has = [&](OptionParser::Forms forms) { return line.find_any_option(forms); };
-    const auto valueOf = [&](OptionParser::Forms forms, auto fallback) {
-        return has(forms) ? std::optional(line.value_after_option(fallback, forms)) : std::nullopt;
+    // The first form that is given; the parser's cursor then stands at it.
+    const auto given = [&](const CommandOption& option) -> std::optional<std::string_view> {
+        for (const std::string_view form : option.forms)
+            if (!form.empty() && line.find_option(form)) return form;
+        return std::nullopt;
+    };
+    const auto has = [&](const CommandOption& option) { return given(option).has_value(); };
+    const auto textOf = [&](const CommandOption& option, std::string_view fallback) {
+        return has(option) ? std::optional(line.next_argument(fallback)) : std::nullopt;
+    };
+    // The text after the option, with where it came from for a message about it.
+    const auto valueOf =
+        [&](const CommandOption& option) -> std::optional<std::pair<std::string, Origin>> {
+        const auto form = given(option);
+        if (!form) return std::nullopt;
+        const std::string text = line.next_argument("");
+        return std::pair(text,
+                         Origin{"Option " + std::string(*form) + (text.empty() ? "" : " " + text),
+                                !text.empty()});
+    };
+    const auto numberOf = [&](const CommandOption& option, int fallback) -> std::optional<int> {
+        const auto value = valueOf(option);
+        return value ? std::optional(numberOr(value->first, fallback, value->second))
+                     : std::nullopt;
+    };
+    const auto modeOf = [&](const CommandOption& option, std::string_view fallback, auto set) {
+        const auto value = valueOf(option);
+        if (!value) return;
+        const auto& [name, origin] = *value;
+        if (!origin.hasValue) reportUnusable(origin, "", std::string(fallback));
+        set(options, origin.hasValue ? std::string_view(name) : fallback, origin);
     };
 
-    if (has({"-h", "--help", "/?"})) {
+    if (has(kHelp)) {
         printUsage();
         quitWithSaving();
     }
-    if (const auto address = valueOf({"-if", "--interface", "/if", "/interface"}, ""))
-        options.interface.assign(*address);
-    if (const auto channel = valueOf({"-c", "--channel", "/c", "/channel"}, 1))
-        options.channel = *channel;
-    if (!options.fullscreen) options.fullscreen = has({"-f", "--fullscreen", "/f", "/fullscreen"});
-    if (!options.silent) options.silent = has({"-s", "--silent", "/s", "/silent"});
-    if (!options.winfast) options.winfast = has({"-w", "--winfast", "/w", "/winfast"});
-    if (const auto minutes = valueOf({"-t", "--timer", "/t", "/timer"}, 0))
-        setTimer(options, *minutes);
-    if (const auto file = valueOf({"-fi", "--file", "/fi", "/file"}, "")) {
+    if (const auto address = textOf(kInterface, "")) options.interface.assign(*address);
+    if (const auto channel = numberOf(kChannel, 1)) options.channel = *channel;
+    if (!options.fullscreen) options.fullscreen = has(kFullScreen);
+    if (!options.silent) options.silent = has(kSilent);
+    if (!options.winfast) options.winfast = has(kWinFast);
+    if (const auto minutes = numberOf(kTimer, 0)) setTimer(options, *minutes);
+    if (const auto file = textOf(kRecordFile, "")) {
         options.recording = true;
         options.recordfile.assign(*file);
     }
-    if (const auto name = valueOf({"-o", "--output", "/o", "/output"}, "overlay"))
-        setOutputMode(options, *name);
-    if (const auto name = valueOf({"-di", "--deinterlace", "/di", "/deinterlace"}, "weave"))
-        setDeinterlaceMode(options, *name);
-    if (const auto file = valueOf({"-cl", "--channel-list", "/cl", "/channellist"}, ""))
-        options.channellist.assign(*file);
-    if (const auto file =
-            valueOf({"-i", "--ini-file", "/i", "/inifile"}, Options().inifile.str())) {
+    modeOf(kOutput, "overlay", setOutputMode);
+    modeOf(kDeinterlace, "weave", setDeinterlaceMode);
+    if (const auto file = textOf(kChannelList, "")) options.channellist.assign(*file);
+    if (const auto file = textOf(kIniFile, Options().inifile.str())) {
         options.inifile.assign(*file);
         readIniFile(options, *file);
     } else if (argc > 1) {
         options.inifile.assign("");
     }
-    if (const auto filters = valueOf({"-pp", "--pp-mode", "/pp", "/ppmode"}, "")) {
+    if (const auto filters = textOf(kPostProcessing, "")) {
         options.ppenabled = true;
         options.ppmode.assign(*filters);
     }

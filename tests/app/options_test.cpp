@@ -282,6 +282,61 @@ TEST_F(CommandLine, YieldsToTheFileItNames) {
     EXPECT_EQ(options.ppmode.str(), "hb");
 }
 
+TEST_F(OptionsTest, SaysWhichValueCannotBeUsedAndWhatIsUsedInstead) {
+    struct Case {
+        std::string file;  // read first, over a mode and a deinterlacer that it may not name
+        std::vector<std::string> arguments;
+        std::string said;  // after the time stamp; empty for nothing at all
+        std::string saved;
+    };
+    const std::string modes = " (overlay, gdi, opengl, opengl_nopbo, direct3d); ";
+    const std::string deinterlacers = " (weave, discard, mean, blend); ";
+    const std::string preset = "[output] mode=opengl deinterlace=blend";
+    const std::string in = path + ": ";
+    // clang-format off
+    const Case cases[] = {
+        {preset, {"-o", "foo"}, "Option -o foo is not an output mode" + modes + "opengl is used",
+         "mode=opengl"},
+        {preset, {"--output"}, "Option --output has no value; overlay is used", "mode=overlay"},
+        {preset, {"/di", "sharp"},
+         "Option /di sharp is not a deinterlacer" + deinterlacers + "blend is used",
+         "deinterlace=blend"},
+        {preset, {"-c", "abc"}, "Option -c abc is not a usable number; 1 is used", "channel=1"},
+        {preset, {"-c", "1e10"}, "Option -c 1e10 is not a usable number; 1 is used", "channel=1"},
+        {preset, {"-c"}, "Option -c has no value; 1 is used", "channel=1"},
+        {preset, {"-t", "soon", "-c", "2"}, "Option -t soon is not a usable number; 0 is used",
+         "timer=0"},
+        {preset, {"--bogus", "-c", "2"}, "Option --bogus is unknown; it is ignored", "channel=2"},
+        {preset, {"-c", "2", "3"}, "Argument 3 follows no option; it is ignored", "channel=2"},
+        {preset, {"-c", "2", "-fi", "/tmp/a.ts", "-f", "--output", "GDI", "-cl", "-x"}, "",
+         "mode=gdi"},
+        {"[output] mode=foo", {}, in + "output/mode=foo is not an output mode" + modes +
+         "opengl is used", "mode=opengl"},
+        {"[output]\ndeinterlace=\n", {}, in + "output/deinterlace= is not a deinterlacer" +
+         deinterlacers + "blend is used", "deinterlace=blend"},
+        {"[general] channel=abc", {}, in + "general/channel=abc is not a usable number; 1 is used",
+         "channel=1"},
+        {"[output] fullscreen=yes", {},
+         in + "output/fullscreen=yes is not a usable number; 0 is used", "fullscreen=0"},
+        {"[general] channel=3.9 [output] mode=GDI", {}, "", "channel=3"},
+    };
+    // clang-format on
+    for (const auto& [file, arguments, said, saved] : cases) {
+        options.mode = MODE_OPENGL;
+        options.deinterlace = DEINT_BLEND;
+        const CapturedLog log;
+        read(file);
+        parse(arguments);
+
+        const std::string text = log.text();
+        const std::string context = file + " " + testing::PrintToString(arguments);
+        EXPECT_EQ(text.substr(std::min(text.find("] "), text.size())),
+                  said.empty() ? "" : "] Main: " + said + '\n')
+            << context;
+        EXPECT_THAT(written(), HasSubstr('\n' + saved + '\n')) << context;
+    }
+}
+
 TEST_F(CommandLine, PrintsHelpAndQuitsBeforeAnyOtherOption) {
     std::string savedAtQuit;
     testing::internal::CaptureStdout();
