@@ -1,5 +1,6 @@
 #include "video/output/full_range.h"
 
+#include <SDL.h>
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -79,10 +80,17 @@ void expandChroma_sse2(std::uint8_t* target, const std::uint8_t* source, std::si
     expandChroma_c(target + i, source + i, count - i);
 }
 
+RangeKernels chooseRangeKernels() {
+    if (SDL_HasSSE2()) return {expandLuma_sse2, expandChroma_sse2};
+    return {expandLuma_c, expandChroma_c};
+}
+
 void expandPlanes(const TargetPlanes& target, const Pitches& targetPitches,
                   const SourcePlanes& source, const Pitches& sourcePitches, int width, int lines) {
+    // Here rather than in each caller, which would only hand them on.
+    static const RangeKernels chosen = chooseRangeKernels();
     forEachPlane({width, lines}, [&](int i, FrameSize size) {
-        RangeKernel* const kernel = i == kLumaPlane ? expandLuma_sse2 : expandChroma_sse2;
+        RangeKernel* const kernel = i == kLumaPlane ? chosen.luma : chosen.chroma;
         for (int line = 0; line < size.lines; ++line) {
             kernel(target[i] + std::ptrdiff_t{line} * targetPitches[i],
                    source[i] + std::ptrdiff_t{line} * sourcePitches[i],

@@ -17,7 +17,16 @@ RangeKernel expandChroma_c;
 RangeKernel expandLuma_sse2;
 RangeKernel expandChroma_sse2;
 
-/// Writes the planes of a frame of `width` by `lines` (plane order) expanded.
+struct RangeKernels {
+    RangeKernel* luma;
+    RangeKernel* chroma;
+};
+
+/// The best for this processor.
+RangeKernels chooseRangeKernels();
+
+/// Writes the planes of a frame of `width` by `lines` (plane order) expanded, with the kernels
+/// chosen at the first call.
 void expandPlanes(const TargetPlanes& target, const Pitches& targetPitches,
                   const SourcePlanes& source, const Pitches& sourcePitches, int width, int lines);
 
