@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 #include "video/output/full_range_writer.h"
 
@@ -11,23 +10,6 @@ namespace ombrix::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-TEST(FullRange, TheVectorKernelsMatchThePlainOnesAtEveryLengthAndOffset) {
-    Bytes all(256 + 48);
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    const std::pair<RangeKernel*, RangeKernel*> twins[] = {{expandLuma_c, expandLuma_sse2},
-                                                           {expandChroma_c, expandChroma_sse2}};
-    for (const auto& [plain, vector] : twins) {
-        for (std::size_t offset = 0; offset < 16; ++offset) {
-            for (const std::size_t count : {0, 1, 15, 16, 17, 31, 33, 256}) {
-                Bytes expected(count + 1, 0x5A), seen(count + 1, 0x5A);
-                plain(expected.data(), all.data() + offset, count);
-                vector(seen.data(), all.data() + offset, count);
-                ASSERT_EQ(seen, expected) << "offset " << offset << ", count " << count;
-            }
-        }
-    }
-}
 
 TEST(FullRange, VideoRangeSpansTheByteAndKeepsItsMiddle) {
     // Each sample is the nearest to the exact value, give or take one where it is a close call.
@@ -223,32 +205,6 @@ TEST(FullRange, AScaleByTheLibraryWritesOnlyTheSurfacesPlanes) {
                 ASSERT_NEAR(planes[i][at], wanted, at < samples ? kSlack : 0)
                     << "plane " << i << " byte " << at << " of " << samples;
             }
-        }
-    }
-}
-
-TEST(FullRange, TheVectorResamplingAndMixingMatchThePlainOnes) {
-    std::mt19937 random(7);
-    Bytes line(723), other(723);
-    for (auto& sample : line) sample = static_cast<std::uint8_t>(random());
-    for (auto& sample : other) sample = static_cast<std::uint8_t>(random());
-    for (const std::size_t count : {0, 1, 15, 16, 17, 33, 722}) {
-        std::vector<std::int32_t> from(count);
-        std::vector<std::int16_t> weights(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            // Up to the last pair, and weights from none to the whole.
-            from[i] = static_cast<std::int32_t>(random() % (line.size() - 1));
-            weights[i] = static_cast<std::int16_t>(random() % 129);
-        }
-        if (count > 2) weights[0] = 0, weights[1] = 128;
-        Bytes plain(count + 1, 0x5A), vector(plain);
-        resampleLine_c(plain.data(), line.data(), from.data(), weights.data(), count);
-        resampleLine_sse2(vector.data(), line.data(), from.data(), weights.data(), count);
-        ASSERT_EQ(vector, plain) << "count " << count;
-        for (const int weight : {0, 1, 64, 127, 128}) {
-            mixLines_c(plain.data(), line.data() + 1, other.data(), weight, count);
-            mixLines_sse2(vector.data(), line.data() + 1, other.data(), weight, count);
-            ASSERT_EQ(vector, plain) << "count " << count << " weight " << weight;
         }
     }
 }

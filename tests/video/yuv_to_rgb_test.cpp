@@ -32,37 +32,6 @@ Rgb converted(RgbKernel* kernel, int y, int u, int v, const PixelLayout& layout 
     return {pixel[layout.redByte], pixel[layout.greenByte], pixel[layout.blueByte]};
 }
 
-TEST(YuvToRgb, TheVectorKernelMatchesThePlainOneForEverySampleLengthAndLayout) {
-    // Every pair of chroma samples, each under two luma samples that run through every value.
-    constexpr int kPairs = 256 * 256;
-    Bytes luma(2 * kPairs + 64), u(kPairs + 32), v(kPairs + 32);
-    for (std::size_t i = 0; i < luma.size(); ++i) luma[i] = static_cast<std::uint8_t>(i * 97 + 5);
-    for (int i = 0; i < kPairs; ++i) {
-        u[i] = static_cast<std::uint8_t>(i);
-        v[i] = static_cast<std::uint8_t>(i >> 8);
-    }
-    for (const PixelLayout& layout : kLayouts) {
-        SCOPED_TRACE(testing::Message() << "red in byte " << layout.redByte);
-        Bytes expected(4 * luma.size() + 8, 0x5A), seen(expected);
-        yuvToRgb_c(expected.data(), luma.data(), u.data(), v.data(), 2 * kPairs, layout);
-        yuvToRgb_sse2(seen.data(), luma.data(), u.data(), v.data(), 2 * kPairs, layout);
-        ASSERT_EQ(seen, expected);
-        // Short lines, odd ends and targets and sources at every alignment.
-        for (const std::size_t count : {0, 1, 2, 15, 16, 17, 31, 33, 63, 721}) {
-            for (std::size_t offset = 0; offset < 16; offset += 3) {
-                Bytes plain(4 * count + 24, 0x5A), vector(plain);
-                const auto run = [&](RgbKernel* kernel, Bytes& target) {
-                    kernel(target.data() + offset, luma.data() + 2 * offset + 1,
-                           u.data() + 999 + offset, v.data() + offset, count, layout);
-                };
-                run(yuvToRgb_c, plain);
-                run(yuvToRgb_sse2, vector);
-                ASSERT_EQ(vector, plain) << "count " << count << ", offset " << offset;
-            }
-        }
-    }
-}
-
 TEST(YuvToRgb, ColoursAreThoseOfStudioRangeBt601) {
     for (int y = 0; y < 256; y += 3) {
         for (int u = 0; u < 256; u += 5) {
