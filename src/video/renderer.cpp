@@ -109,7 +109,7 @@ void Renderer::run(std::stop_token stop) {
 
 Renderer::Task Renderer::nextTask(const std::stop_token& stop) {
     std::unique_lock lock(mutex);
-    for (;; stateChanged.wait(lock)) {
+    for (;; awaitChange(lock)) {
         if (phase == Phase::WindowYielded) continue;  // even when stopped: the window is not done
         if (phase == Phase::Unstarted) moveTo(Phase::Presenting);
         if (stop.stop_requested()) return Task::End;
@@ -121,6 +121,18 @@ Renderer::Task Renderer::nextTask(const std::stop_token& stop) {
     if (interruption.stop_requested()) interruption = {};
     interrupted = interruption.get_token();
     return Task::Present;
+}
+
+/// Under `mutex`, on the renderer thread.
+void Renderer::awaitChange(std::unique_lock<std::mutex>& lock) {
+    waitsForTask = true;
+    stateChanged.wait(lock);
+    waitsForTask = false;
+}
+
+bool Renderer::idle() {
+    const std::lock_guard lock(mutex);
+    return waitsForTask;
 }
 
 /// Takes the current picture as far as it can; one that is not given back comes up again.

@@ -37,6 +37,10 @@ public:
     /// anew and notes its surface and size. `answersRequest`: for an EVENT_SET_VIDEO_MODE.
     void changeWindow(const std::function<void(DisplaySettings&)>& remake, bool answersRequest);
 
+    /// Whether the renderer thread waits for something to do: a picture, the window that it has
+    /// asked for, or the end of a window change.
+    bool idle();
+
 private:
     /// Where the renderer thread stands towards the threads that ask something of it; guarded by
     /// `mutex` and changed only by `moveTo`, which knows these moves and no others:
@@ -87,6 +91,7 @@ private:
 
     void run(std::stop_token stop) override;
     Task nextTask(const std::stop_token& stop);
+    void awaitChange(std::unique_lock<std::mutex>& lock);
     bool present();
     bool requestWindow(const Layout& wanted);
     bool reopen(const Layout& wanted, const PictureFormat& format);
@@ -115,6 +120,7 @@ private:
     double lastDurationMs = 0;
     std::stop_source interruption;  // ends the wait for a picture's time
     Phase phase = Phase::Unstarted;
+    bool waitsForTask = false;       // the renderer thread's, in `awaitChange`
     unsigned abandonedRequests = 0;  // window requests cut short by a flush, answers still to come:
                                      // the main thread answers in order, so these come first
 

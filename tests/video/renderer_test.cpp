@@ -1,10 +1,7 @@
 #include "video/renderer.h"
 
-#include <dirent.h>
 #include <gmock/gmock.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <future>
 
 #include "pipeline/core/locked_string.h"
@@ -21,20 +18,6 @@ using testing::HasSubstr;
 
 constexpr BlockSize kBlock{64, 48};
 constexpr PictureFormat kFormat{64, 48, 4.0 / 3};
-
-/// True when every other thread of this program waits for a lock, a condition or a time.
-bool othersAsleep() {
-    const std::unique_ptr<DIR, int (*)(DIR*)> tasks(opendir("/proc/self/task"), closedir);
-    while (const dirent* task = readdir(tasks.get())) {
-        const int id = std::atoi(task->d_name);
-        if (id == 0 || id == gettid()) continue;
-        std::ifstream file(formatText("/proc/self/task/%d/stat", id));
-        const std::string stat(std::istreambuf_iterator<char>(file), {});
-        const auto state = stat.rfind(") ");  // the name before it may hold anything
-        if (state != std::string::npos && stat.at(state + 2) != 'S') return false;
-    }
-    return true;
-}
 
 /// Fails the test when `call` has not returned within ten seconds, and then ends the program,
 /// since the call still uses what the test would destroy.
@@ -165,8 +148,8 @@ TEST_F(Rendering, ShowsEachPictureAtItsTimeAndDropsTheLateAndTheFarOff) {
     for (const int number : {5, 6, 7}) queue(number, kNoTime);
     for (const auto& [number, time] : {std::pair{4, 10040}, {5, 10057}, {6, 10073}, {7, 10090}}) {
         clock.advance(time - 3 - clock.now());
-        EXPECT_FALSE(
-            eventually([&] { return countOf(trace.str(), formatText(";%d at", number)); }, 20ms));
+        ASSERT_TRUE(eventually([&] { return clock.awaited(); }));
+        EXPECT_EQ(countOf(trace.str(), formatText(";%d at", number)), 0);
         clock.advance(2);
         ASSERT_TRUE(traced(formatText("%d at %d;", number, time - 1)));
     }
@@ -205,21 +188,15 @@ TEST_F(Rendering, PicturesAreOnTimeAgainAfterTheDisplayHasStalledForTwoSeconds) 
     };
     begin();
 
-    // The clock moves only while the renderer waits for it, so every picture is as late or as
-    // early as its time and the lead make it, however slowly the threads run.
     StreamTime nextDue = 10000 + kPictureMs;
-    const auto giveUp = std::chrono::steady_clock::now() + 30s;
-    while (!shownAt(kLastDue) && std::chrono::steady_clock::now() < giveUp) {
+    const auto decode = [&] {
         for (; nextDue <= kLastDue && nextDue - kHeadStartMs <= clock.now();
              nextDue += kPictureMs) {
             queue(number(nextDue), nextDue);
         }
-        if (clock.awaited()) {
-            clock.advance(1);
-        } else {
-            std::this_thread::sleep_for(50us);
-        }
-    }
+    };
+    const bool over = clock.runUntil([&] { return shownAt(kLastDue); }, decode);
+    EXPECT_TRUE(over) << "the last picture has not been shown";
     EXPECT_GT(longestPutUpLogged(log.text()), kHeadStartMs + kMaxLateMs)
         << "the stall was long enough to lead pictures past the queue";
     // Within a second of pictures every one is shown at its time again.
@@ -288,12 +265,9 @@ TEST_F(StartingRenderer, AWindowMadeBeforeTheThreadFirstRunsLeavesItServing) {
             EXPECT_TRUE(eventually([&] { return *window == Over; }));
         }
     };
-    flockfile(stderr);  // holds the new thread at its first line until the window is being made
-    renderer.start();
     setWindow(768, false, [&] {
-        funlockfile(stderr);
-        EXPECT_TRUE(
-            eventually([&] { return countOf(log.text(), "init complete") && othersAsleep(); }));
+        renderer.start();
+        EXPECT_TRUE(eventually([&] { return renderer.idle(); }));
         *window = Made;
     });
     *window = Over;
@@ -345,13 +319,17 @@ TEST_F(Rendering, DrainingLeavesTheLastPictureUpForItsDuration) {
     auto drained =
         std::async(std::launch::async, [&] { renderer.drainPictures(giveUp.get_token()); });
     clock.advance(97);
-    EXPECT_FALSE(eventually([&] { return countOf(trace.str(), ";2 at"); }, 20ms));
+    const bool waitsForItsTime = eventually([&] { return clock.awaited(); });
+    EXPECT_EQ(countOf(trace.str(), ";2 at"), 0);
     clock.advance(2);
-    if (!traced("2 at 10099;")) {
+    if (!waitsForItsTime || !traced("2 at 10099;")) {
         giveUp.request_stop();
         FAIL() << trace.str();
     }
-    while (drained.wait_for(1ms) != std::future_status::ready) clock.advance(1);
+    const bool over =
+        clock.runUntil([&] { return drained.wait_for(0s) == std::future_status::ready; });
+    giveUp.request_stop();
+    EXPECT_TRUE(over) << "the drain has not ended";
     EXPECT_GE(clock.now(), 10116U);
 }
 
