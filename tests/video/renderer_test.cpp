@@ -1,6 +1,7 @@
 #include "video/renderer.h"
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -8,6 +9,7 @@
 #include "support/files.h"
 #include "support/headless_sdl.h"
 #include "support/manual_clock.h"
+#include "support/process.h"
 #include "video/memory_output.h"
 
 namespace ombrix::test {
@@ -331,6 +333,28 @@ TEST_F(Rendering, DrainingLeavesTheLastPictureUpForItsDuration) {
     giveUp.request_stop();
     EXPECT_TRUE(over) << "the drain has not ended";
     EXPECT_GE(clock.now(), 10116U);
+}
+
+// A test that hangs must not hold its program past the time limit, which ends it by SIGTERM:
+// SDL, once it runs, would take the signal for a request to quit that nobody reads.
+TEST(TestProgram, EndsAtATerminationSignalWhileATestWaits) {
+    constexpr char kWaitingVariable[] = "OMBRIX_TEST_WAITS_FOR_A_SIGNAL";
+    if (std::getenv(kWaitingVariable)) {
+        const HeadlessSdl sdl;
+        std::puts("waiting");
+        std::fflush(stdout);
+        for (;;) pause();
+    }
+    const TempDir files;
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    Process waiting(
+        {std::filesystem::read_symlink("/proc/self/exe"), "--gtest_filter=TestProgram." + name},
+        {{{kWaitingVariable, "1"}}, "", files / "out", files / "err"});
+    ASSERT_TRUE(eventually([&] {
+        return readText(files / "out").find("waiting") != std::string::npos;
+    })) << readText(files / "err");
+    waiting.signal(SIGTERM);
+    EXPECT_EQ(waiting.waitForExit(), 128 + SIGTERM);
 }
 
 }  // namespace
