@@ -55,11 +55,25 @@ protected:
 
 class WeaveDeinterlacer : public PlaneByPlane {
     bool halvesHeight() const override { return false; }
+    std::optional<SourceView> pickedLines(const SourcePlanes& source,
+                                          const DeinterlaceParams& params) const override {
+        return SourceView{source, params.srcPitch};
+    }
     void write(const Plane& plane, int) const override { plane.copyWhole(copy); }
 };
 
 class DiscardDeinterlacer : public PlaneByPlane {
     bool halvesHeight() const override { return true; }
+    /// The kept field: every other line, from the one that `parity` names.
+    std::optional<SourceView> pickedLines(const SourcePlanes& source,
+                                          const DeinterlaceParams& params) const override {
+        SourceView field;
+        for (int i = 0; i < kPlanes; ++i) {
+            field.planes[i] = source[i] + std::ptrdiff_t{params.parity} * params.srcPitch[i];
+            field.pitches[i] = 2 * params.srcPitch[i];
+        }
+        return field;
+    }
     void write(const Plane& plane, int parity) const override {
         for (int line = 0; line < plane.lines / 2; ++line) plane.copyLine(line, 2 * line + parity);
     }
@@ -90,6 +104,11 @@ class BlendDeinterlacer : public PlaneByPlane {
 };
 
 }  // namespace
+
+std::optional<SourceView> Deinterlacer::pickedLines(const SourcePlanes&,
+                                                    const DeinterlaceParams&) const {
+    return std::nullopt;
+}
 
 std::unique_ptr<Deinterlacer> createDeinterlacer(DeinterlaceMode mode) {
     switch (mode) {
