@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "pipeline/core/locked_string.h"
@@ -121,23 +122,33 @@ TEST_F(OverlayOnAScreen, ARectangleReachingPastTheScreenIsCutAtItsEdge) {
     EXPECT_TRUE(showsOnly({0, 300, 690, 276}, {255, 255, 255}));
 }
 
-TEST(OverlayPath, TheOutputConvertsOnlyWhatItKnowsAndWhatIsNotPostProcessed) {
-    struct Case {
-        bool knowsScreen, postProcessing;
-        SDL_Rect rect;
-        bool convertsItself;
+TEST_F(OverlayOnAScreen, PostProcessingTurnedOnOrOffRemakesTheOverlayForWhoeverConvertsIt) {
+    // A comb of light and black lines, which the linear blend filter turns grey.
+    constexpr int kSide = 64;
+    FlatPicture comb(kSide, kSide, 235, 128, 128);
+    for (int y = 1; y < kSide; y += 2) std::fill_n(comb.luma.begin() + y * kSide, kSide, 16);
+    Overlay filtering{{.ppmode = "lb", .ppenabled = ppenabled}};
+    const SDL_Rect rect{0, 0, kSide, kSide};
+    const auto show = [&] {
+        mark();
+        return filtering.update(&comb.planes) && filtering.display(rect);
     };
-    const Case cases[] = {
-        {true, false, {0, 0, 1024, 576}, true},
-        {true, false, {0, 0, 3, 3}, true},
-        {false, false, {0, 0, 1024, 576}, false},
-        {true, true, {0, 0, 1024, 576}, false},
-        {true, false, {}, false},
-        {true, false, {0, 0, 1, 576}, false},
+    const auto linesAre = [&](int light, int dark, int slack) {
+        return std::abs(at(9, 10).green - light) <= slack &&
+               std::abs(at(9, 11).green - dark) <= slack;
     };
-    for (const auto& [knows, postProcessing, rect, convertsItself] : cases) {
-        EXPECT_EQ(convertsOverlayItself(knows, postProcessing, rect), convertsItself)
-            << knows << postProcessing << " " << rect.w << "x" << rect.h;
+    ASSERT_TRUE(filtering.open(kSide, kSide, SDL_IYUV_OVERLAY, screen, rect));
+    ASSERT_TRUE(show());
+    EXPECT_TRUE(linesAre(255, 0, 0));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        ppenabled = on;
+        const CapturedLog log;
+        ASSERT_TRUE(show());
+        // Ours converts it only where it is not post-processed, and SDL otherwise.
+        EXPECT_EQ(countOf(log.text(), "Created software overlay, size 64x64\n"), 1) << log.text();
+        EXPECT_TRUE(on ? linesAre(127, 127, 3) : linesAre(255, 0, 0))
+            << at(9, 10).green << " " << at(9, 11).green;
     }
 }
 

@@ -7,9 +7,9 @@
 
 namespace ombrix {
 
-/// Spreads samples of video range (luma 16 to 235, chroma 16 to 240 around 128) over the whole
-/// byte, rounding to the nearest and clipping what lies outside, for a converter that takes full
-/// range. Source and target may be the same line.
+/// The limited-to-full range expansion: spreads samples of video range (luma 16 to 235, chroma 16
+/// to 240 around 128) over the whole byte, rounding to the nearest and clipping what lies outside,
+/// for a converter that takes full range. Source and target may be the same line.
 using RangeKernel = void(std::uint8_t* target, const std::uint8_t* source, std::size_t count);
 
 RangeKernel expandLuma_c;

@@ -19,10 +19,7 @@ bool Output::open(int frameWidth, int frameHeight, std::uint32_t frameFourcc, SD
 }
 
 void Output::setDeinterlacer(DeinterlaceMode wanted) {
-    if (auto chosen = createDeinterlacer(wanted)) {
-        deinterlacer = std::move(chosen);
-        mode = wanted;
-    }
+    if (auto chosen = createDeinterlacer(wanted)) deinterlacer = std::move(chosen);
 }
 
 bool Output::update(const FramePlanes* frame) {
@@ -34,7 +31,7 @@ bool Output::update(const FramePlanes* frame) {
     if (!target) return false;
     // The smallest surface is 2 x 2, which a sliver of a picture cannot fill.
     if (frame && frame->width >= width && frame->height >= lines() << halfHeight) {
-        writeFrame(*target, *frame);
+        draw(*target, sourceFor(*target, *frame));
     } else {
         paintBlack(*target);
     }
@@ -56,16 +53,16 @@ void Output::paintBlack(const Target& target) const {
                        target.lines ? target.lines : lines());
 }
 
-void Output::writeFrame(const Target& target, const FramePlanes& frame) {
-    write(target, {.planes = fourcc == SDL_YV12_OVERLAY ? fromYvuOrder<SourcePlanes>(frame.planes)
-                                                        : fromYuvOrder<SourcePlanes>(frame.planes),
-                   .params = {.srcPitch = pitchesForLuma(frame.pitch),
-                              .dstPitch = target.pitches,
-                              .height = lines() << halfHeight,
-                              .width = width}});
+Output::Source Output::sourceFor(const Target& target, const FramePlanes& frame) const {
+    return {.planes = fourcc == SDL_YV12_OVERLAY ? fromYvuOrder<SourcePlanes>(frame.planes)
+                                                 : fromYuvOrder<SourcePlanes>(frame.planes),
+            .params = {.srcPitch = pitchesForLuma(frame.pitch),
+                       .dstPitch = target.pitches,
+                       .height = lines() << halfHeight,
+                       .width = width}};
 }
 
-void Output::write(const Target& target, const Source& frame) {
+void Output::draw(const Target& target, const Source& frame) {
     if (ppenabled &&
         postProcessor.write(*deinterlacer, target.planes, frame.planes, frame.params)) {
         return;

@@ -77,15 +77,15 @@ protected:
     virtual std::optional<Target> lock() = 0;
     virtual void unlock() = 0;
 
-    /// Deinterlaces a frame into the target, post-processing it when the viewer asks for that.
-    virtual void write(const Target& target, const Source& frame);
+    /// Puts a frame into the locked target: deinterlaced, and post-processed when the viewer asks
+    /// for that.
+    virtual void draw(const Target& target, const Source& frame);
 
     /// False when the surface made at the last open no longer suits the frames; the next update
     /// then makes it anew.
     virtual bool surfaceFits() const { return true; }
 
     bool postProcessing() const { return ppenabled; }
-    DeinterlaceMode deinterlaceMode() const { return mode; }
     const Deinterlacer& currentDeinterlacer() const { return *deinterlacer; }
 
     /// Even, like the width: a chroma sample belongs to two lines and two columns.
@@ -97,13 +97,13 @@ protected:
 
 private:
     void paintBlack(const Target& target) const;
-    void writeFrame(const Target& target, const FramePlanes& frame);
+    /// The frame's planes as the target orders its colours, and how to deinterlace them into it.
+    Source sourceFor(const Target& target, const FramePlanes& frame) const;
 
     int height = 0;
     std::uint32_t fourcc = 0;
     bool halfHeight = false;
-    DeinterlaceMode mode = DEINT_WEAVE;
-    std::unique_ptr<Deinterlacer> deinterlacer = createDeinterlacer(mode);
+    std::unique_ptr<Deinterlacer> deinterlacer = createDeinterlacer(DEINT_WEAVE);
     const std::atomic<bool>& ppenabled;
     PostProcessor postProcessor;
 };

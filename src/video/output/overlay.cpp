@@ -22,11 +22,6 @@ void waitForBeam() {
 
 }  // namespace
 
-bool convertsOverlayItself(bool knowsScreenPixels, bool postProcessing, const SDL_Rect& rect) {
-    const FrameSize size = scaledSize(rect);
-    return knowsScreenPixels && !postProcessing && size.width >= 2 && size.lines >= 2;
-}
-
 Overlay::Overlay(const OutputOptions& options) : Output(options) {
     logLine("Overlay: Created Overlay object");
 }
@@ -36,18 +31,17 @@ Overlay::~Overlay() {
 }
 
 bool Overlay::openSurface() {
-    overlay.reset(SDL_CreateYUVOverlay(width, lines(), SDL_YV12_OVERLAY, screen));
+    const FrameSize frame{width, lines()};
+    overlay.reset(SDL_CreateYUVOverlay(frame.width, frame.lines, SDL_YV12_OVERLAY, screen));
     if (!overlay) return false;
     // Whether the display converts it as video is known only once one is made.
-    converting.reset();
-    if (!overlay->hw_overlay) {
-        if (wantsOwnConversion()) converting = pixelLayoutOf(*screen->format);
-        const FrameSize size = softwareSize(converting.has_value());
-        if (size != FrameSize{width, lines()}) {
-            overlay.reset(SDL_CreateYUVOverlay(size.width, size.lines, SDL_YV12_OVERLAY, screen));
-            if (!overlay) return false;
-        }
+    plan = planOverlay(factsNow(overlay->hw_overlay));
+    if (plan.surface != frame) {
+        overlay.reset(
+            SDL_CreateYUVOverlay(plan.surface.width, plan.surface.lines, SDL_YV12_OVERLAY, screen));
+        if (!overlay) return false;
     }
+    if (plan.converter == Converter::Ours) screenPixels = *pixelLayoutOf(*screen->format);
     logLine("Overlay: Created %s overlay, size %dx%d",
             overlay->hw_overlay ? "hardware" : "software", overlay->w, overlay->h);
     return true;
@@ -59,45 +53,34 @@ std::optional<Output::Target> Overlay::lock() {
                   fromYvuOrder<Pitches>(overlay->pitches), overlay->w, overlay->h};
 }
 
-bool Overlay::wantsScaled() const {
-    return !postProcessing() && scalingPays({width, lines()}, shownIn);
-}
-
-bool Overlay::wantsOwnConversion() const {
-    return convertsOverlayItself(screen && pixelLayoutOf(*screen->format), postProcessing(),
-                                 shownIn);
-}
-
-FrameSize Overlay::softwareSize(bool ownConversion) const {
-    return ownConversion || wantsScaled() ? scaledSize(shownIn) : FrameSize{width, lines()};
+OverlayFacts Overlay::factsNow(bool hardware) const {
+    return {.hardware = hardware,
+            .knowsScreenPixels = screen && pixelLayoutOf(*screen->format),
+            .postProcessing = postProcessing(),
+            .frame = {width, lines()},
+            .rectangle = {shownIn.w, shownIn.h}};
 }
 
 bool Overlay::surfaceFits() const {
-    if (!overlay || overlay->hw_overlay) return true;
-    const bool own = wantsOwnConversion();
-    return own == converting.has_value() && FrameSize{overlay->w, overlay->h} == softwareSize(own);
+    return !overlay || planOverlay(factsNow(plan.converter == Converter::Display)) == plan;
 }
 
-void Overlay::write(const Target& target, const Source& frame) {
-    const bool scaled = target.width != width || target.lines != lines();
-    if (overlay->hw_overlay && !scaled) {
-        Output::write(target, frame);  // the display converts it as video
-    } else if (converting) {
-        fullRange.write(target.planes, target.pitches, {target.width, target.lines}, frame.planes,
-                        frame.params, deinterlaceMode(), currentDeinterlacer(), SampleRange::Video);
-    } else if (postProcessing() && !scaled) {
-        Output::write(target, frame);
-        expandPlanes(target.planes, target.pitches, width, lines());
-    } else {
-        fullRange.write(target.planes, target.pitches, {target.width, target.lines}, frame.planes,
-                        frame.params, deinterlaceMode(), currentDeinterlacer());
+void Overlay::draw(const Target& target, const Source& frame) {
+    if (plan.allowsPostProcessing && postProcessing()) {
+        Output::draw(target, frame);
+        if (plan.range == SampleRange::Full) {
+            expandPlanes(target.planes, target.pitches, plan.surface.width, plan.surface.lines);
+        }
+        return;
     }
+    writer.write(plan, target.planes, target.pitches, frame.planes, frame.params,
+                 currentDeinterlacer());
 }
 
 bool Overlay::display(const SDL_Rect& rect) {
     if (!overlay) return false;
     waitForBeam();
-    if (converting) return putUp(rect, *converting);
+    if (plan.converter == Converter::Ours) return putUp(rect);
     SDL_Rect destination = rect;
     if (!platform::displaysLater()) return SDL_DisplayYUVOverlay(overlay.get(), &destination) == 0;
     // The flip shows what is queued at once, so that no free of the overlay finds it queued and a
@@ -109,7 +92,7 @@ bool Overlay::display(const SDL_Rect& rect) {
     return shown;
 }
 
-bool Overlay::putUp(const SDL_Rect& rect, const PixelLayout& layout) {
+bool Overlay::putUp(const SDL_Rect& rect) {
     // Where SDL would have drawn it: the part of the rectangle on the surface.
     const int left = std::max<int>(rect.x, 0), top = std::max<int>(rect.y, 0);
     const int right = std::min(rect.x + rect.w, screen->w);
@@ -123,7 +106,7 @@ bool Overlay::putUp(const SDL_Rect& rect, const PixelLayout& layout) {
                          std::ptrdiff_t{top} * screen->pitch + left * kRgbPixelBytes,
                      screen->pitch, readOnly(locked->planes), locked->pitches, locked->width,
                      locked->lines, {left - rect.x, top - rect.y, right - left, bottom - top},
-                     layout);
+                     screenPixels);
         unlock();
     }
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);

@@ -1,16 +1,10 @@
 #pragma once
 
-#include "video/output/full_range_writer.h"
 #include "video/output/output.h"
+#include "video/output/overlay_writer.h"
 #include "video/output/yuv_to_rgb.h"
 
 namespace ombrix {
-
-/// Whether a software overlay is converted to the screen's pixels by the output itself, at the
-/// size of its rectangle, rather than by SDL, which converts it plainly at its own size and
-/// stretches that into the rectangle: where the output knows the screen's pixels, the rectangle
-/// holds a surface, and post-processing, which works at the picture's size, is off.
-bool convertsOverlayItself(bool knowsScreenPixels, bool postProcessing, const SDL_Rect& rect);
 
 /// Shows frames through an SDL YUV overlay, which the display scales where it is able to.
 class Overlay : public Output {
@@ -25,24 +19,21 @@ private:
     bool openSurface() override;
     std::optional<Target> lock() override;
     void unlock() override { SDL_UnlockYUVOverlay(overlay.get()); }
-    void write(const Target& target, const Source& frame) override;
+    void draw(const Target& target, const Source& frame) override;
+
+    /// Whether the plan for what is known now is still the one that the overlay was made by.
     bool surfaceFits() const override;
 
-    /// A software overlay at the size of the rectangle pays for a picture larger than that.
-    bool wantsScaled() const;
-
-    /// Whether the next software overlay is converted here, and its size.
-    bool wantsOwnConversion() const;
-    FrameSize softwareSize(bool ownConversion) const;
+    /// What is known now, of an overlay that SDL made in hardware or not.
+    OverlayFacts factsNow(bool hardware) const;
 
     /// Converts the overlay into the screen surface at the rectangle and shows that part.
-    bool putUp(const SDL_Rect& rect, const PixelLayout& layout);
+    bool putUp(const SDL_Rect& rect);
 
     Handle<SDL_Overlay, SDL_FreeYUVOverlay> overlay;
-    // For a software overlay: in full range where SDL converts it, which takes it for that.
-    FullRangeWriter fullRange;
-    // The screen's pixels, where the software overlay made at the last open is converted here.
-    std::optional<PixelLayout> converting;
+    OverlayPlan plan;          // that the overlay was made by at the last open
+    PixelLayout screenPixels;  // where it says that ours converts
+    OverlayWriter writer;
     RgbKernel* const toRgb = chooseYuvToRgb();
 };
 

@@ -20,7 +20,6 @@ constexpr int kFilter = SWS_BILINEAR;
 
 constexpr int kWeightBits = 7;  // so that a difference of two samples times a weight fits 16 bits
 constexpr int kWhole = 1 << kWeightBits;
-constexpr int kSmallestLine = 2;    // chroma samples of a side: each output lies between two
 constexpr std::size_t kBlock = 16;  // samples that the vector kernels take at once
 // More than the library writes past a line's end, and its planes' alignment.
 constexpr int kLibraryRoomBytes = 64;
@@ -56,15 +55,6 @@ __m128i between(__m128i first, __m128i second, __m128i weight) {
 }
 
 }  // namespace
-
-bool samplesBetweenNeighbours(FrameSize from, FrameSize to) {
-    // Each output sample lies between two source samples; a side shrunk below half would pass
-    // some by, which only a filter over more than two sees.
-    const auto fits = [](int source, int target) {
-        return source / 2 >= kSmallestLine && std::int64_t{target} * 2 >= source;
-    };
-    return from != to && fits(from.width, to.width) && fits(from.lines, to.lines);
-}
 
 void resampleLine_c(std::uint8_t* target, const std::uint8_t* source, const std::int32_t* from,
                     const std::int16_t* weights, std::size_t count) {
@@ -132,9 +122,9 @@ MixKernel* chooseMixLines() {
     return SDL_HasSSE2() ? mixLines_sse2 : mixLines_c;
 }
 
-void PictureScaler::resample(const TargetPlanes& target, const Pitches& targetPitches,
-                             FrameSize targetSize, const SourcePlanes& source,
-                             const Pitches& sourcePitches, FrameSize sourceSize) {
+void PictureScaler::scaleBilinear(const TargetPlanes& target, const Pitches& targetPitches,
+                                  FrameSize targetSize, const SourcePlanes& source,
+                                  const Pitches& sourcePitches, FrameSize sourceSize) {
     if (sourceSize != placedFrom || targetSize != placedTo) {
         for (int shift = 0; shift < 2; ++shift) {
             placeSamples(sourceSize.width >> shift, targetSize.width >> shift, columns[shift].from,
@@ -142,7 +132,7 @@ void PictureScaler::resample(const TargetPlanes& target, const Pitches& targetPi
             placeSamples(sourceSize.lines >> shift, targetSize.lines >> shift, rows[shift].from,
                          rows[shift].weights);
         }
-        mixed.resize(sourceSize.width);
+        betweenLines.resize(sourceSize.width);
         placedFrom = sourceSize;
         placedTo = targetSize;
     }
@@ -160,7 +150,7 @@ void PictureScaler::resample(const TargetPlanes& target, const Pitches& targetPi
             // A line that lies on a source line is taken as it is.
             const std::uint8_t* chosen = weight == 0 ? upper : weight == kWhole ? lower : nullptr;
             if (!chosen) {
-                std::uint8_t* into = widthChanges ? mixed.data() : out;
+                std::uint8_t* into = widthChanges ? betweenLines.data() : out;
                 mixLines(into, upper, lower, weight, width);
                 chosen = into;
             }
@@ -196,13 +186,9 @@ bool PictureScaler::prepare(FrameSize source, FrameSize target) {
     return true;
 }
 
-bool PictureScaler::scale(const TargetPlanes& target, const Pitches& targetPitches,
-                          FrameSize targetSize, const SourcePlanes& source,
-                          const Pitches& sourcePitches, FrameSize sourceSize) {
-    if (samplesBetweenNeighbours(sourceSize, targetSize)) {
-        resample(target, targetPitches, targetSize, source, sourcePitches, sourceSize);
-        return true;
-    }
+bool PictureScaler::scaleByLibrary(const TargetPlanes& target, const Pitches& targetPitches,
+                                   FrameSize targetSize, const SourcePlanes& source,
+                                   const Pitches& sourcePitches, FrameSize sourceSize) {
     if (!prepare(sourceSize, targetSize)) return false;
     const auto sourceOrder = toYuvOrder(source);
     const auto sourceStrides = toYuvOrder(sourcePitches);

@@ -13,7 +13,7 @@ extern "C" {
 namespace ombrix {
 
 /// Writes `count` samples of a line scaled: each between the source sample `from` names and the
-/// next, weighted by the next one's share in 1/128.
+/// next, weighted by the next one's share in 1/128 (Q7 fixed point).
 using ResampleKernel = void(std::uint8_t* target, const std::uint8_t* source,
                             const std::int32_t* from, const std::int16_t* weights,
                             std::size_t count);
@@ -32,23 +32,24 @@ MixKernel mixLines_sse2;
 ResampleKernel* chooseResampleLine();
 MixKernel* chooseMixLines();
 
-/// Whether a scale is one that kernels of ours do by sampling between the two nearest neighbours
-/// on each side, as the OpenGL output's textures do, for a fraction of what the library's general
-/// filter costs: where no side shrinks below half and each has two chroma samples to sample
-/// between.
-bool samplesBetweenNeighbours(FrameSize from, FrameSize to);
-
-/// Scales 4:2:0 frames with a filter. Plane arrays are in plane order.
+/// Scales 4:2:0 frames in one of two ways. Plane arrays are in plane order.
 class PictureScaler {
 public:
+    /// Bilinear interpolation by kernels of ours, as the OpenGL output's textures sample: each
+    /// output sample lies between the two nearest source samples of each side. It passes samples
+    /// by where a side shrinks below half, and each side needs two chroma samples.
+    void scaleBilinear(const TargetPlanes& target, const Pitches& targetPitches,
+                       FrameSize targetSize, const SourcePlanes& source,
+                       const Pitches& sourcePitches, FrameSize sourceSize);
+
+    /// By libswscale's filter, which weighs every source sample that an output sample covers.
     /// False when the library cannot scale between the two sizes.
-    bool scale(const TargetPlanes& target, const Pitches& targetPitches, FrameSize targetSize,
-               const SourcePlanes& source, const Pitches& sourcePitches, FrameSize sourceSize);
+    bool scaleByLibrary(const TargetPlanes& target, const Pitches& targetPitches,
+                        FrameSize targetSize, const SourcePlanes& source,
+                        const Pitches& sourcePitches, FrameSize sourceSize);
 
 private:
     bool prepare(FrameSize from, FrameSize to);
-    void resample(const TargetPlanes& target, const Pitches& targetPitches, FrameSize targetSize,
-                  const SourcePlanes& source, const Pitches& sourcePitches, FrameSize sourceSize);
 
     /// For each sample of a scaled side, the first of the two it lies between and its weight.
     struct Places {
@@ -59,7 +60,7 @@ private:
     std::array<Places, 2> rows;
     FrameSize placedFrom;  // the sizes that they are made for
     FrameSize placedTo;
-    std::vector<std::uint8_t> mixed;  // a line between two source lines, before it is resampled
+    std::vector<std::uint8_t> betweenLines;  // between two source lines, before it is resampled
     ResampleKernel* const resampleLine = chooseResampleLine();
     MixKernel* const mixLines = chooseMixLines();
 

@@ -11,9 +11,10 @@ namespace ombrix {
 namespace {
 
 // Each term is a sample moved into the upper byte of 16 bits (chroma less 128, signed) times a
-// weight in 1/16384, of which the product keeps the upper 16 bits: the term in 1/64 of a step.
-// The luma weight is 1.1643835, the chroma weights those of ITU-R BT.601 for studio range; blue's
-// 2.017231 does not fit 16 signed bits, so it is the sample itself (moved down by 2) plus 1.017231.
+// weight in 1/16384 (Q14 fixed point), of which the product keeps the upper 16 bits: the term in
+// 1/64 of a step. The luma weight is 1.1643835, the chroma weights those of ITU-R BT.601 for studio
+// range; blue's 2.017231 does not fit 16 signed bits, so it is the sample itself (moved down by 2)
+// plus 1.017231.
 constexpr int kLumaWeight = 19077;
 constexpr int kRedFromV = 26149;     // 1.5960271
 constexpr int kGreenFromU = -6419;   // -0.3917616
