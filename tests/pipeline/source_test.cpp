@@ -107,6 +107,67 @@ TEST_F(Sources, ABadAddressGivesItsMessage) {
     }
 }
 
+TEST(StreamJudgement, WaitsForTheTablesAsLongAsAStreamCouldTakeToSendThem) {
+    constexpr std::uint64_t kEnough = 4 << 20;
+    constexpr std::uint64_t kHalfInStep = kEnough / kPacketBytes / 2 + 1;
+    const std::tuple<InputSeen, bool, std::optional<SourceFault>> cases[] = {
+        {{0, 0, false}, true, SourceFault::NotTransportStream},
+        {{1000, 0, false}, false, std::nullopt},
+        {{1000, 3, false}, true, SourceFault::NoProgram},
+        {{1000, 2, false}, true, SourceFault::NotTransportStream},
+        {{kEnough - 1, 0, false}, false, std::nullopt},
+        {{kEnough, 0, false}, false, SourceFault::NotTransportStream},
+        {{kEnough, kHalfInStep, false}, false, SourceFault::NoProgram},
+        {{kEnough * 9, kHalfInStep, false}, false, SourceFault::NotTransportStream},
+        {{0, 0, true}, false, SourceFault::None},
+        {{kEnough, 0, true}, true, SourceFault::None},
+    };
+    for (const auto& [seen, ended, verdict] : cases) {
+        EXPECT_EQ(judgeStream(seen, ended), verdict)
+            << seen.bytes << " " << seen.packetsInStep << " " << seen.tables << " " << ended;
+    }
+}
+
+TEST_F(Sources, SayWhyTheyCannotPlayUntilTheyCan) {
+    Bytes noise(100000);
+    std::ranges::generate(noise, [n = 1u]() mutable { return (n = n * 1103515245 + 12345) >> 24; });
+    writeFile(directory / "noise.ts", noise);
+    writeFile(directory / "text.ts", "#EXTM3U\n");
+    writeFile(directory / "empty.ts", "");
+    StreamBuilder untabled;
+    for (int i = 0; i < 100; ++i) untabled.pes(0x100, i * 40, Bytes(500, 1));
+    writeFile(directory / "untabled.ts", untabled.bytes);
+    const std::pair<std::string, SourceFault> files[] = {
+        {"missing.ts", SourceFault::FileNotFound},    {"noise.ts", SourceFault::NotTransportStream},
+        {"text.ts", SourceFault::NotTransportStream}, {"empty.ts", SourceFault::NotTransportStream},
+        {"untabled.ts", SourceFault::NoProgram},
+    };
+    for (const auto& [name, fault] : files) {
+        fileSource source(context);
+        source.open(directory / name);
+        EXPECT_TRUE(eventually([&] { return source.fault() == fault; })) << name;
+    }
+    for (const auto& [address, fault] : {std::pair{"239.1.1.1", SourceFault::BadAddress},
+                                         {"239.1.1.1:0", SourceFault::BadAddress},
+                                         {"127.0.0.1:1234", SourceFault::CannotJoin}}) {
+        udpSource source(context, "", "");
+        EXPECT_FALSE(source.open(address));
+        EXPECT_EQ(source.fault(), fault) << address;
+    }
+
+    // A group may send something else for a while, and then its stream.
+    udpSource source(context, "", "");
+    ASSERT_TRUE(source.open(kGroup));
+    std::vector<Datagram> noisy;
+    for (std::size_t at = 0; at + 1316 <= noise.size(); at += 1316) {
+        noisy.push_back({std::chrono::microseconds(at / 8), Bytes(&noise[at], &noise[at + 1316])});
+    }
+    std::optional<Sender> sender(std::in_place, kGroup, noisy, true);
+    EXPECT_TRUE(eventually([&] { return source.fault() == SourceFault::NotTransportStream; }));
+    sender.emplace(kGroup, toDatagrams(readBytes(TestCard{.seconds = 1}.path())), true);
+    EXPECT_TRUE(eventually([&] { return source.fault() == SourceFault::None; }));
+}
+
 TEST_F(Sources, AFileWaitsForItsDecoderButNotForAnIdleOneNorPastAStop) {
     constexpr int kUnits = 200, kUnitsThatFit = 32;  // as many as a sound decoder's FIFO holds
     StreamBuilder stream;

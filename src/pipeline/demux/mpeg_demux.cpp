@@ -38,11 +38,13 @@ mpeg_demux::~mpeg_demux() {
 }
 
 std::size_t mpeg_demux::feed(ByteView block) {
+    input_bytes += block.size();  // less what is left over, and so given again
     while (block.size() >= kPacketBytes) {
         if (block[0] != kSyncByte) {
             block = block.subspan(hasRtpHeader(block) ? kRtpHeaderBytes : 1);
             continue;
         }
+        if (block.size() == kPacketBytes || block[kPacketBytes] == kSyncByte) ++packets_in_step;
         const TsPacket packet{block.first<kPacketBytes>()};
         block = block.subspan(kPacketBytes);
         if (tables.done()) {
@@ -52,6 +54,7 @@ std::size_t mpeg_demux::feed(ByteView block) {
             if (file_mode) hold_until_tables(packet);
         }
     }
+    input_bytes -= block.size();
     return block.size();
 }
 

@@ -22,6 +22,16 @@ protected:
     Decoder::Ptr video;  // ends first
 };
 
+/// How much of its input a demultiplexer could use, for telling whether it is a stream at all.
+struct InputSeen {
+    std::uint64_t bytes = 0;
+    /// Packets whose sync byte is followed, one packet later, by the next one's, or by the end
+    /// of the block they came in.
+    std::uint64_t packetsInStep = 0;
+    /// The first program's tables are known.
+    bool tables = false;
+};
+
 /// Plays the first program of an MPEG transport stream and slaves the clock to its PCR.
 class mpeg_demux : public Splitter {
 public:
@@ -33,6 +43,8 @@ public:
 
     /// The stream has ended: waits until its last picture and sample are played, or until `stop`.
     void play_out();
+
+    InputSeen seen() const { return {input_bytes, packets_in_step, tables.done()}; }
 
 private:
     void read_tables(const TsPacket& packet);
@@ -55,6 +67,8 @@ private:
     std::deque<std::array<std::uint8_t, kPacketBytes>> held_packets;  // a file's, until the tables
     Timeline timeline;
     std::uint64_t pcr_count = 0;
+    std::uint64_t input_bytes = 0;
+    std::uint64_t packets_in_step = 0;
     int current_video_pid = 0;
     int current_audio_pid = 0;
     bool video_waiting = false;       // for a timed PES start that passes the start test

@@ -1,6 +1,7 @@
 #include "pipeline/source/file_source.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "pipeline/core/log.h"
@@ -16,7 +17,10 @@ fileSource::~fileSource() {
 bool fileSource::open(const std::string& path) {
     file.reset(std::fopen(path.c_str(), "rbe"));
     if (!file) {
+        const int error = errno;
         logLine("fileSource: Error opening %s", path.c_str());
+        set_fault(error == ENOENT || error == ENOTDIR ? SourceFault::FileNotFound
+                                                      : SourceFault::FileUnreadable);
         return false;
     }
     start();
@@ -38,7 +42,9 @@ void fileSource::play(const std::stop_token& stop) {
             carried + std::fread(block.data() + carried, 1, block.size() - carried, file.get());
         carried = demux.feed(std::span(block).first(length));
         std::memmove(block.data(), block.data() + length - carried, carried);
-        if (length < block.size()) return demux.play_out();
+        const bool ended = length < block.size();
+        follow_stream(demux, ended);
+        if (ended) return demux.play_out();
     }
 }
 

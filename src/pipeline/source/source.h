@@ -1,10 +1,28 @@
 #pragma once
 
+#include <atomic>
+#include <optional>
 #include <string>
 
 #include "pipeline/core/thread.h"
+#include "pipeline/demux/mpeg_demux.h"
 
 namespace ombrix {
+
+/// Why a source cannot play.
+enum class SourceFault {
+    None,
+    FileNotFound,
+    FileUnreadable,
+    BadAddress,  // no port, or port 0
+    CannotJoin,
+    NotTransportStream,
+    NoProgram,  // packets, but no program tables among them
+};
+
+/// What the demultiplexer's input has turned out to be: None once its tables are known, a fault
+/// once it has had enough of the input, or of all there is, without them; else nothing yet.
+std::optional<SourceFault> judgeStream(const InputSeen& seen, bool ended);
 
 /// The input of a channel. Its thread owns the demultiplexer and, through that, the decoders.
 /// The main thread calls these operations.
@@ -22,6 +40,22 @@ public:
 
     /// True from the naming of a file until it turns out that it cannot be made or written.
     virtual bool is_recording() const { return false; }
+
+    /// Why it cannot play, from a failed open or from what its thread has received, until its
+    /// stream turns out to be one. Any thread may ask.
+    SourceFault fault() const { return current_fault; }
+
+protected:
+    void set_fault(SourceFault fault) { current_fault = fault; }
+
+    /// For the thread, after each block that it gives the demultiplexer.
+    void follow_stream(const mpeg_demux& demux, bool ended) {
+        if (const auto verdict = judgeStream(demux.seen(), ended); verdict && *verdict != fault())
+            set_fault(*verdict);
+    }
+
+private:
+    std::atomic<SourceFault> current_fault = SourceFault::None;
 };
 
 }  // namespace ombrix

@@ -50,16 +50,21 @@ bool udpSource::open(const std::string& address) {
     const std::size_t colon = address.rfind(':');
     if (colon == address.npos) {
         logLine("udpSource: No port specified!");
+        set_fault(SourceFault::BadAddress);
         return false;
     }
     const auto port = static_cast<std::uint16_t>(std::strtol(&address[colon + 1], nullptr, 10));
     if (port == 0) {
         logLine("udpSource: Invalid port specified!");
+        set_fault(SourceFault::BadAddress);
         return false;
     }
     const std::string group = address.substr(0, colon);
     logLine("udpSource: Connecting to %s, port %d", group.c_str(), port);
-    if (!connect(group, port)) return false;
+    if (!connect(group, port)) {
+        set_fault(SourceFault::CannotJoin);
+        return false;
+    }
     logLine("udpSource: Connection OK, starting receive thread..");
     start();
     return true;
@@ -103,6 +108,7 @@ void udpSource::receive(const std::stop_token& stop) {
         }
         const auto datagram = std::span(buffer).first(*length);
         demux.feed(datagram);
+        follow_stream(demux, false);
         if (file) {
             file->write(datagram);
             recording = file->is_open();
