@@ -19,6 +19,7 @@ PipelineContext contextOf(Player& player) {
 void showChannel(Player& player, int number, const std::string& name) {
     player.titleInfo.channelNumber = number;
     player.titleInfo.channelName = name;
+    player.titleInfo.fault = SourceFault::None;
     player.titleInfo.refresh();
 }
 
@@ -75,9 +76,10 @@ bool setChannel(Player& player, int number) {
     table.current = number;
     showChannel(player, number, entry.shownName());
     logLine("Channel: Set channel to %d:%s", number, entry.name.c_str());
-    if (!player.source->open(entry.url)) return false;
-    player.ui.selectChannel(number);
-    return true;
+    const bool opened = player.source->open(entry.url);
+    followSourceFault(player);
+    if (opened) player.ui.selectChannel(number);
+    return opened;
 }
 
 bool playFile(Player& player, const std::string& path) {
@@ -86,7 +88,9 @@ bool playFile(Player& player, const std::string& path) {
     player.source = std::make_unique<fileSource>(contextOf(player));
     showChannel(player, 0, path);
     logLine("Channel: Open file: %s", path.c_str());
-    return player.source->open(path);
+    const bool opened = player.source->open(path);
+    followSourceFault(player);
+    return opened;
 }
 
 void nextChannel(Player& player) {
@@ -131,6 +135,13 @@ void followRecordingState(Player& player) {
     if (!player.options.recording || !player.source || player.source->is_recording()) return;
     player.options.recording = false;
     showRecording(player);
+}
+
+void followSourceFault(Player& player) {
+    const SourceFault fault = player.source ? player.source->fault() : SourceFault::None;
+    if (fault == player.titleInfo.fault) return;
+    player.titleInfo.fault = fault;
+    player.titleInfo.refresh();
 }
 
 std::string recordingFileName(const std::tm& start, int channelNumber, std::string channelName) {

@@ -29,6 +29,9 @@ void toggleRecording(Player& player);
 /// Clears the recording flag and its caption when the source turns out not to be recording.
 void followRecordingState(Player& player);
 
+/// Puts into the caption why the channel cannot play, or that it now can.
+void followSourceFault(Player& player);
+
 /// The name of a recording, safe to use in a directory whatever the channel is called.
 std::string recordingFileName(const std::tm& start, int channelNumber, std::string channelName);
 

@@ -89,6 +89,7 @@ int runUntilQuit(Player& player, int argc, char** argv) {
             heldKeys.check();
             serveDeadlines(player, SDL_GetTicks());
             followRecordingState(player);
+            followSourceFault(player);
             player.tasks.runAll();
         }
     } catch (const ProgramEnd& end) {

@@ -9,11 +9,32 @@
 
 namespace ombrix {
 
+namespace {
+
+/// What a viewer is told in place of a picture, or nothing while the channel may yet play.
+std::string faultText(SourceFault fault) {
+    const char* reason = nullptr;
+    switch (fault) {
+    case SourceFault::None: return "";
+    case SourceFault::FileNotFound: reason = "file not found"; break;
+    case SourceFault::FileUnreadable: reason = "file cannot be read"; break;
+    case SourceFault::BadAddress: reason = "bad address"; break;
+    case SourceFault::CannotJoin: reason = "cannot join the group"; break;
+    case SourceFault::NotTransportStream: reason = "not a transport stream"; break;
+    case SourceFault::NoProgram: reason = "no program in the stream"; break;
+    }
+    return formatText(" [cannot play: %s]", reason);
+}
+
+}  // namespace
+
 std::string TitleInfo::caption() const {
-    return formatText("Ombrix - Channel %d: %s, Volume %d%% [%c], %s, %s%s%s", channelNumber,
+    // The reason comes last, where a window manager that shortens a long caption in its middle
+    // leaves it, as it does the name.
+    return formatText("Ombrix - Channel %d: %s, Volume %d%% [%c], %s, %s%s%s%s", channelNumber,
                       toValidUtf8(channelName).c_str(), volume, audioMode, aspectText,
                       deinterlacerName, recording ? " [Recording]" : "",
-                      surfing ? " [Channel Surfing]" : "");
+                      surfing ? " [Channel Surfing]" : "", faultText(fault).c_str());
 }
 
 void TitleInfo::refresh() const {

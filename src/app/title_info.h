@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "pipeline/audio/sdl_audio.h"
+#include "pipeline/source/source.h"
 
 namespace ombrix {
 
@@ -27,6 +28,8 @@ public:
     bool surfing = false;
     std::string channelName;
     int channelNumber = 0;  // 0 for a file
+    /// Why the channel cannot play, said at the end of the caption.
+    SourceFault fault = SourceFault::None;
 
 private:
     const Options& options;

@@ -23,6 +23,7 @@ void PrintTo(const SizeRequest::Size& size, std::ostream* out) {
 namespace ombrix::test {
 namespace {
 
+using testing::EndsWith;
 using testing::HasSubstr;
 
 /// A player without a window, on twelve channels that nobody sends.
@@ -183,6 +184,34 @@ TEST_F(Playing, AChannelWithoutANameIsCaptionedWithItsAddress) {
     player.channelTable.entries[1].name.clear();
     setChannel(player, 2);
     EXPECT_THAT(player.titleInfo.caption(), HasSubstr("Channel 2: 239.1.1.1:1234, Volume"));
+    closeChannel(player);
+}
+
+TEST_F(Playing, TheCaptionSaysWhyAChannelCannotPlayUntilAnotherIsChosen) {
+    player.channelTable.entries[2] = {ChannelType::File, "Gone", directory / "gone.ts"};
+    player.channelTable.entries[3] = {ChannelType::Network, "Nowhere", "239.1.1.1"};
+    const auto shown = [] {
+        char* caption = nullptr;
+        SDL_WM_GetCaption(&caption, nullptr);
+        return std::string(caption ? caption : "");
+    };
+    setChannel(player, 3);
+    EXPECT_THAT(
+        shown(),
+        EndsWith(
+            "Channel 3: Gone, Volume 100% [S], AR: auto, Weave [cannot play: file not found]"));
+    followSourceFault(player);
+    EXPECT_THAT(shown(), EndsWith("Weave [cannot play: file not found]"));
+    setChannel(player, 4);
+    EXPECT_THAT(shown(), HasSubstr("Channel 4: Nowhere, Volume"));
+    EXPECT_THAT(shown(), EndsWith(" [cannot play: bad address]"));
+    setChannel(player, 1);
+    EXPECT_THAT(shown(), EndsWith("Channel 1: News, Volume 100% [S], AR: auto, Weave"));
+
+    player.options.winfast = true;
+    setChannel(player, 3);
+    EXPECT_EQ(shown(), "Dezidav DudOrurIVI");
+    EXPECT_THAT(player.titleInfo.caption(), EndsWith(" [cannot play: file not found]"));
     closeChannel(player);
 }
 

@@ -69,6 +69,33 @@ TEST_F(Watching, TheWindowIsNamedAfterEveryChannelWhateverItsLetters) {
     EXPECT_TRUE(named("Channel 3: " + mixed + ", Volume 95%"));
 }
 
+TEST_F(Watching, AChannelThatCannotPlaySaysWhyUntilAnotherIsChosen) {
+    writeFile(directory / "list.ts", "#EXTM3U\n");
+    writeChannels({{"Gone", "gone.ts"},
+                   {"Text", "list.ts"},
+                   {"Elsewhere", "udp://@127.0.0.1:1234"},
+                   {"News", kNews.path()}});
+    launch();
+    EXPECT_TRUE(captionHas(
+        "Channel 1: Gone, Volume 100% [M], AR: auto, Weave [cannot play: file not found]\n"));
+    press("Up");
+    EXPECT_TRUE(
+        captionHas("Channel 2: Text, Volume 100% [M], AR: auto, Weave [cannot play: not a "
+                   "transport stream]\n"));
+    press("Up");
+    EXPECT_TRUE(
+        captionHas("Channel 3: Elsewhere, Volume 100% [M], AR: auto, Weave [cannot play: cannot "
+                   "join the group]\n"));
+    press("Up");
+    EXPECT_TRUE(captionHas("Channel 4: News, Volume 100% [S], AR: auto, Weave\n"));
+    EXPECT_TRUE(showsCard(kRed));
+
+    launch({"-w"});
+    ASSERT_TRUE(captionHas("Dezidav DudOrurIVI"));
+    EXPECT_TRUE(logged("fileSource: Error opening gone.ts"));
+    EXPECT_TRUE(captionLacks("cannot play"));
+}
+
 TEST_F(Watching, KeysWheelAndTypedNumbersSwitchChannels) {
     std::vector<Channel> channels(11, {"News", kNews.path()});
     channels.push_back({"Film", kFilm.path()});
