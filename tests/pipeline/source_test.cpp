@@ -137,8 +137,10 @@ TEST_F(Sources, SayWhyTheyCannotPlayUntilTheyCan) {
     StreamBuilder untabled;
     for (int i = 0; i < 100; ++i) untabled.pes(0x100, i * 40, Bytes(500, 1));
     writeFile(directory / "untabled.ts", untabled.bytes);
+    std::filesystem::create_symlink("loop.ts", directory / "loop.ts");
     const std::pair<std::string, SourceFault> files[] = {
-        {"missing.ts", SourceFault::FileNotFound},    {"noise.ts", SourceFault::NotTransportStream},
+        {"missing.ts", SourceFault::FileNotFound},    {"text.ts/a.ts", SourceFault::FileNotFound},
+        {"loop.ts", SourceFault::FileUnreadable},     {"noise.ts", SourceFault::NotTransportStream},
         {"text.ts", SourceFault::NotTransportStream}, {"empty.ts", SourceFault::NotTransportStream},
         {"untabled.ts", SourceFault::NoProgram},
     };
