@@ -30,7 +30,7 @@ TEST_P(ADayOnASender, NeitherClockNorSoundDriftsOrOverflows) {
             ASSERT_TRUE(pcr) << ms;
             clock.sync_pcr(*pcr, {});
             ASSERT_NEAR(msAfter(sentMs, clock.now()), 700, 2) << ms;
-            const StreamTime pts = timeline.mapPts(ticks + 90 * kLeadMs);
+            const StreamTime pts = timeline.mapPts(ticks + 90 * kLeadMs, Timeline::Unit::Audio);
             std::ranges::fill(frame, static_cast<float>(pts % 32000) / 32768);
             ring.write(frame, pts);
             sentMs += kPcrIntervalMs;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ombrix::test {
 namespace {
 
@@ -15,6 +17,7 @@ struct Stamp {
     std::int64_t ms;
     std::optional<std::int64_t> mappedMs;
     std::optional<std::int64_t> clockExpectsMs = {};  // a live stream's
+    Timeline::Unit unit = Timeline::Unit::Video;
 };
 
 Stamp pcr(std::int64_t ms, std::optional<std::int64_t> mappedMs,
@@ -22,8 +25,9 @@ Stamp pcr(std::int64_t ms, std::optional<std::int64_t> mappedMs,
     return {true, ms, mappedMs, clockExpectsMs};
 }
 
-Stamp pts(std::int64_t ms, std::optional<std::int64_t> mappedMs) {
-    return {false, ms, mappedMs};
+Stamp pts(std::int64_t ms, std::optional<std::int64_t> mappedMs,
+          Timeline::Unit unit = Timeline::Unit::Video) {
+    return {false, ms, mappedMs, {}, unit};
 }
 
 constexpr std::nullopt_t kHeld = std::nullopt, kNone = std::nullopt;
@@ -46,7 +50,7 @@ void play(const Case& c) {
                                       : std::nullopt;
             EXPECT_EQ(timeline.mapPcr(ticks, expected), wanted) << c.what << ", stamp " << i;
         } else {
-            EXPECT_EQ(timeline.mapPts(ticks), wanted.value_or(kNoTime))
+            EXPECT_EQ(timeline.mapPts(ticks, s.unit), wanted.value_or(kNoTime))
                 << c.what << ", stamp " << i;
         }
     }
@@ -62,10 +66,10 @@ TEST(Timeline, TellsAGapFromAJumpByTheTimeStampsAroundIt) {
           pcr(101040, 101040)}},
         {"files joined",
          {pcr(99960, 99960), pts(100560, 100560), pcr(100000, 100000), pcr(160000, kHeld),
-          pts(160500, 100540), pcr(160040, 100080)}},
+          pts(160500, 100600), pcr(160040, 100140)}},
         {"a jump back in a file, by half a second",
          {pcr(99960, 99960), pts(100560, 100560), pcr(100000, 100000), pcr(99540, kHeld),
-          pts(100140, 100640), pcr(99580, 100080)}},
+          pts(100140, 100600), pcr(99580, 100040)}},
         {"a jump back in a file, told by the next PCR",
          {pcr(99960, 99960), pcr(100000, 100000), pcr(40000, kHeld), pcr(42500, 102540),
           pts(43000, 103040)}},
@@ -110,6 +114,134 @@ TEST(Timeline, TellsAGapFromAJumpByTheTimeStampsAroundIt) {
           pts(100600, 100600), pcr(100080, 100080, 100080)}},
     };
     for (const Case& c : cases) play(c);
+}
+
+/// What a multiplexer sends: a PCR every `pcrMs`; a picture every 40 ms, 700 ms ahead of its
+/// time, each predicted one after the two B-pictures shown before it; sound every 24 ms, 200 ms
+/// ahead. Times are milliseconds from 100 s on.
+struct Sent {
+    std::int64_t atMs;  // when it is sent
+    bool isPcr;
+    Timeline::Unit unit;
+    std::int64_t ms;  // its stamp
+};
+
+std::vector<Sent> broadcast(std::int64_t pcrMs) {
+    constexpr std::int64_t kStartMs = 100000, kLengthMs = 15000;
+    std::vector<Sent> sent;
+    for (std::int64_t at = 0; at < kLengthMs; at += pcrMs) {
+        sent.push_back({at, true, Timeline::Unit::Video, kStartMs + at});
+    }
+    for (std::int64_t picture = 0; picture * 40 < kLengthMs; ++picture) {
+        constexpr std::int64_t kShownAfter[] = {2, -1, -1};  // P B B, as they are coded
+        const std::int64_t shown = picture + kShownAfter[picture % 3];
+        sent.push_back({picture * 40, false, Timeline::Unit::Video, kStartMs + 700 + 40 * shown});
+    }
+    for (std::int64_t at = 0; at < kLengthMs; at += 24) {
+        sent.push_back({at, false, Timeline::Unit::Audio, kStartMs + 200 + at});
+    }
+    std::ranges::stable_sort(sent, {}, &Sent::atMs);
+    return sent;
+}
+
+/// What the timeline makes of each stamp; a live stream's clock follows the sender exactly.
+std::vector<std::optional<StreamTime>> mapped(const std::vector<Sent>& stream, bool isLive) {
+    Timeline timeline;
+    std::vector<std::optional<StreamTime>> times;
+    bool clockIsSet = false;
+    for (const Sent& s : stream) {
+        const auto ticks = static_cast<std::uint32_t>(s.ms * 90);
+        if (!s.isPcr) {
+            times.emplace_back(timeline.mapPts(ticks, s.unit));
+            continue;
+        }
+        const std::optional<StreamTime> expected =
+            isLive && clockIsSet ? std::optional(static_cast<StreamTime>(100000 + s.atMs))
+                                 : std::nullopt;
+        times.push_back(timeline.mapPcr(ticks, expected));
+        clockIsSet = clockIsSet || times.back();
+    }
+    return times;
+}
+
+// A bit flipped in a PCR base moves it by a power of two of 90 kHz ticks: bits 14 to 19 give
+// 0.18 s to 5.8 s, either way.
+TEST(Timeline, DamagedPcrsChangeNoTimeStampWhateverTheirDistance) {
+    constexpr std::int64_t kDamagesMs[] = {-10000, -9400, -5825, -3000, -1000, -500, -182,
+                                           182,    500,   1000,  1700,  3000,  10000};
+    for (const std::int64_t pcrMs : {40, 2500}) {
+        const std::vector<Sent> clean = broadcast(pcrMs);
+        const std::size_t firstDamaged =
+            std::ranges::find(clean, 5000, &Sent::atMs) - clean.begin();
+        for (const bool isLive : {false, true}) {
+            const auto wanted = mapped(clean, isLive);
+            for (const int run : {1, 3}) {
+                for (const std::int64_t damageMs : kDamagesMs) {
+                    std::vector<Sent> damaged = clean;
+                    std::vector<bool> isDamaged(clean.size());
+                    for (std::size_t i = firstDamaged, left = run; left > 0; ++i) {
+                        if (!damaged[i].isPcr) continue;
+                        damaged[i].ms += damageMs;
+                        isDamaged[i] = true;
+                        --left;
+                    }
+                    const auto times = mapped(damaged, isLive);
+                    const auto what = testing::Message()
+                                      << (isLive ? "live" : "file") << ", PCRs " << pcrMs
+                                      << " ms apart, " << run << " moved by " << damageMs << " ms";
+                    ASSERT_TRUE(wanted.back() && times.back() == wanted.back()) << what;
+                    for (std::size_t i = 0; i < clean.size(); ++i) {
+                        if (!clean[i].isPcr) {
+                            ASSERT_EQ(times[i], wanted[i]) << what << ", stamp " << i;
+                        } else if (isDamaged[i]) {
+                            // Held back, or taken where it lies without moving the time base.
+                            const auto literal = static_cast<StreamTime>(*wanted[i] + damageMs);
+                            ASSERT_TRUE(!times[i] || times[i] == literal) << what << ", PCR " << i;
+                        } else {
+                            ASSERT_TRUE(!times[i] || times[i] == wanted[i])
+                                << what << ", PCR " << i;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Timeline, ARealJumpLosesNoUnitAndLeavesNoLongPause) {
+    constexpr std::int64_t kJumpsMs[] = {-3600000, -5000, -2500, -1000, 500, 1000, 5000, 3600000};
+    constexpr std::int64_t kJumpAtMs = 5000;  // where a PCR is sent, however far apart they lie
+    for (const std::int64_t pcrMs : {40, 2500}) {
+        for (const bool isLive : {false, true}) {
+            for (const std::int64_t jumpMs : kJumpsMs) {
+                std::vector<Sent> stream = broadcast(pcrMs);
+                for (Sent& s : stream) s.ms += s.atMs >= kJumpAtMs ? jumpMs : 0;
+                const auto times = mapped(stream, isLive);
+                const auto what = testing::Message() << (isLive ? "live" : "file") << ", PCRs "
+                                                     << pcrMs << " ms apart, jump " << jumpMs;
+                for (const Timeline::Unit unit : {Timeline::Unit::Video, Timeline::Unit::Audio}) {
+                    // How much later than its stamp says each unit of the stream comes.
+                    std::optional<std::int64_t> lateBefore, lateAfter;
+                    for (std::size_t i = 0; i < stream.size(); ++i) {
+                        const Sent& s = stream[i];
+                        if (s.isPcr || s.unit != unit) continue;
+                        ASSERT_NE(times[i], kNoTime) << what << ", stamp " << i;
+                        const bool after = s.atMs >= kJumpAtMs;
+                        const std::int64_t lateMs = msAfter(*times[i], s.ms - (after ? jumpMs : 0));
+                        std::optional<std::int64_t>& late = after ? lateAfter : lateBefore;
+                        if (!late) late = lateMs;
+                        ASSERT_EQ(lateMs, *late) << what << ", stamp " << i;
+                    }
+                    // The units after the jump go on where those before it stopped, with at most
+                    // the pause that the stamps themselves leave.
+                    const std::int64_t pauseMs = *lateAfter - *lateBefore;
+                    EXPECT_GE(pauseMs, 0) << what << ", unit " << static_cast<int>(unit);
+                    EXPECT_LE(pauseMs, 100 + std::clamp<std::int64_t>(jumpMs, 0, 1000))
+                        << what << ", unit " << static_cast<int>(unit);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

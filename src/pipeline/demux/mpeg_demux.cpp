@@ -173,7 +173,9 @@ std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool wai
     if (start->scrambling && packet.pid() == current_video_pid) {
         logLine("mpeg_demux: PES Scrambling: 0x%x", start->scrambling);
     }
-    const StreamTime pts = start->pts ? timeline.mapPts(*start->pts) : kNoTime;
+    const auto unit =
+        packet.pid() == current_video_pid ? Timeline::Unit::Video : Timeline::Unit::Audio;
+    const StreamTime pts = start->pts ? timeline.mapPts(*start->pts, unit) : kNoTime;
     if (waiting && pts == kNoTime) return std::nullopt;
     startPassed = true;
     return pes_packet{true, pts, start->data};

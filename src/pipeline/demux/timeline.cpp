@@ -30,6 +30,32 @@ constexpr std::int64_t kMaxPtsLagMs = 1000;
 // space them up to 2.4 s apart; past the reach of a unit's lead, nothing ties the two together.
 constexpr std::int64_t kMaxPcrIntervalMs = kMaxPtsLeadMs;
 
+// How far a unit's time stamp may lie behind the furthest one of its stream sent before it.
+// Pictures are sent out of order, those predicted from later ones after them: 0.28 s behind in
+// broadcasts, with B-pictures in pyramids. Sound goes in order.
+constexpr std::int64_t kMaxUnitBehindMs = 400;
+
+// How far it may run beyond it: a picture that others are predicted from runs ahead by those,
+// 0.36 s in broadcasts; a stream that paused for a moment runs on from where it stands.
+constexpr std::int64_t kMaxUnitBeyondMs = 1000;
+
+// A unit fits one time base clearly better than another when it lies this much nearer to where
+// that one has its stream: more than pictures and sound frames lie apart.
+constexpr std::int64_t kClearlyNearerMs = 100;
+
+// PCRs in a row that agree with each other and not with the time base, which its units went on
+// with, are the new time base after all: the stream is damaged either way.
+constexpr int kPcrsThatOutvoteUnits = 5;
+
+// Units are sent in spurts: those that follow a large picture, which took long to send, come close
+// together. By them the stream may seem to have gone up to 0.47 s further than its PCR in
+// broadcasts.
+constexpr std::int64_t kMaxUnitSpurtMs = 600;
+
+// After a jump, the furthest unit of the new time base lands this far after the furthest of the
+// old one: a picture of 25 Hz television, so that neither overlaps the other.
+constexpr std::int64_t kJoinGapMs = 40;
+
 StreamTime toMs(std::int64_t position) {
     const std::int64_t roundDown = position < 0 ? kTicksPerMs - 1 : 0;
     return static_cast<StreamTime>((position - roundDown) / kTicksPerMs);
@@ -45,98 +71,215 @@ bool follows(std::int64_t ptsPosition, std::int64_t pcrPosition) {
     return lead >= -kMaxPtsLagMs * kTicksPerMs && lead <= kMaxPtsLeadMs * kTicksPerMs;
 }
 
+/// Whether a unit goes on from those sent before it, whose furthest time stamp that was.
+bool goesOn(std::int64_t ptsPosition, std::int64_t furthestPosition) {
+    const std::int64_t beyond = ptsPosition - furthestPosition;
+    return beyond >= -kMaxUnitBehindMs * kTicksPerMs && beyond <= kMaxUnitBeyondMs * kTicksPerMs;
+}
+
 bool agree(std::uint32_t pcr, std::uint32_t earlierPcr) {
     const std::int64_t step = ticksAfter(pcr, earlierPcr);
     return step >= -kMaxReorderMs * kTicksPerMs && step <= kMaxPcrIntervalMs * kTicksPerMs;
 }
 
+/// Where a PCR goes that a live stream's clock expected at `expected`.
+std::int64_t positionOnClock(std::int64_t literalPosition, StreamTime expected) {
+    return literalPosition - msAfter(toMs(literalPosition), expected) * kTicksPerMs;
+}
+
 }  // namespace
 
-std::int64_t Timeline::positionOf(std::uint32_t ticks) {
-    if (!anchor) {
-        anchor = ticks;
-        anchorPosition = ticks;
-    }
+void Timeline::anchorAtFirst(std::uint32_t ticks) {
+    if (anchor) return;
+    anchor = ticks;
+    anchorPosition = ticks;
+}
+
+std::int64_t Timeline::positionOf(std::uint32_t ticks) const {
     return anchorPosition + ticksAfter(ticks, *anchor);
 }
 
 std::optional<StreamTime> Timeline::mapPcr(std::uint32_t ticks,
                                            std::optional<StreamTime> expected) {
-    positionOf(ticks);  // the first time stamp of all anchors the timeline
-    std::optional<std::int64_t> step = plausibleStep(ticks, expected);
-    if (!step && suspect && agree(ticks, suspect->ticks)) {
-        resolve(false);
-        step = ticksAfter(ticks, *anchor);
+    anchorAtFirst(ticks);
+    if (fitsTimeBase(ticks, expected)) {
+        suspect.reset();  // the PCR before was damaged
+        takePcr(ticks, positionOf(ticks), expected, true);
+        return toMs(anchorPosition);
     }
-    if (!step) {
-        suspect = suspectAt(ticks, expected);
-        return std::nullopt;
+    const int pcrsInRun = suspect && agree(ticks, suspect->ticks) ? suspect->pcrsInRun + 1 : 1;
+    if (pcrsInRun > 1 && (!suspect->refuted || pcrsInRun >= kPcrsThatOutvoteUnits)) {
+        confirmSuspect();
+        takePcr(ticks, positionOf(ticks), expected, true);
+        return toMs(anchorPosition);
     }
-    suspect.reset();
-    takePcr(ticks, anchorPosition + *step);
-    return toMs(anchorPosition);
-}
-
-/// How far the PCR moves the timeline, when it belongs to the time base so far.
-std::optional<std::int64_t> Timeline::plausibleStep(std::uint32_t ticks,
-                                                    std::optional<StreamTime> expected) {
-    const std::int64_t step = ticksAfter(ticks, *anchor);
-    if (!hasPcr) {
-        // Nothing to go by but the units before it, if any: they must have been sent on its time.
-        if (furthestPts == kNoPts || follows(furthestPts, anchorPosition + step)) return step;
-        return std::nullopt;
-    }
-    if (step < -kMaxReorderMs * kTicksPerMs) return std::nullopt;  // time does not run back
-    if (expected) {
-        // Through an outage the sender's time runs on as the clock's does.
-        const std::int64_t errorMs = msAfter(toMs(anchorPosition + step), *expected);
-        if (std::abs(errorMs) > kMaxLiveErrorMs) return std::nullopt;
-        return step;
-    }
-    // A file's PCRs may be seconds apart. A long step is a gap between them when the units sent
-    // meanwhile ran on to the new PCR; after a jump they still belong to the time before it.
-    const bool unitsReachIt =
-        furthestPts != kNoPts && furthestPts >= anchorPosition + step - kMaxPtsLagMs * kTicksPerMs;
-    if (step <= kMaxUsualPcrStepMs * kTicksPerMs || unitsReachIt) return step;
+    suspect = Suspect{ticks, positionOf(ticks), expected, pcrsInRun};
     return std::nullopt;
 }
 
-Timeline::Suspect Timeline::suspectAt(std::uint32_t ticks, std::optional<StreamTime> expected) {
-    const std::int64_t literal = positionOf(ticks);
-    // Across a jump the times run on by the usual step, or for a live stream as the clock ran.
-    const std::int64_t jump = expected ? literal - msAfter(toMs(literal), *expected) * kTicksPerMs
-                                       : anchorPosition + usualPcrStep;
-    return Suspect{ticks, literal, jump, expected.has_value()};
+/// Whether the PCR belongs to the time base so far.
+bool Timeline::fitsTimeBase(std::uint32_t ticks, std::optional<StreamTime> expected) const {
+    const std::int64_t position = positionOf(ticks);
+    if (!hasPcr) {
+        // Nothing to go by but the units before it, if any: they must have been sent on its time.
+        return furthestOfAll() == kUnknown || follows(furthestOfAll(), position);
+    }
+    if (expected && std::abs(msAfter(toMs(position), *expected)) > kMaxLiveErrorMs) return false;
+    const std::int64_t step = position - anchorPosition;
+    if (step < -kMaxReorderMs * kTicksPerMs) return false;  // time does not run back
+    const std::int64_t reached = reachedByUnits();
+    const std::int64_t beyondUnits = reached == kUnknown ? 0 : position - reached;
+    if (beyondUnits < -kMaxUnitSpurtMs * kTicksPerMs) return false;  // they went on far past it
+    if (step <= kMaxUsualPcrStepMs * kTicksPerMs) return true;
+    // A longer step. Through an outage a live sender's time runs on as the clock's does.
+    if (expected && (!expectedAtAnchor ||
+                     std::abs(msAfter(*expected, *expectedAtAnchor) * kTicksPerMs - step) <=
+                         kMaxReorderMs * kTicksPerMs)) {
+        return true;
+    }
+    // Else the units sent meanwhile must have gone on as far: then the PCRs lie seconds apart, or
+    // some in between were lost or damaged. Without them it is a gap, a jump or a damaged PCR.
+    if (reached != kUnknown) return beyondUnits <= kMaxReorderMs * kTicksPerMs;
+    // Units that came only after the last PCR can only have been sent on this one's time.
+    return furthestOfAll() != kUnknown && furthestOfAll() >= position - kMaxReorderMs * kTicksPerMs;
+}
+
+/// Where the stream has got to by its units: as far past the last PCR as they went on since. The
+/// stream that went furthest counts, since the units of each are sent in spurts.
+std::int64_t Timeline::reachedByUnits() const {
+    std::int64_t reached = kUnknown;
+    for (const auto& [furthest, leadAtAnchor] : units) {
+        if (furthest != kUnknown && leadAtAnchor != kUnknown) {
+            reached = std::max(reached, furthest - leadAtAnchor);
+        }
+    }
+    return reached;
+}
+
+/// The time base of the units after a suspect tells whether the stream goes on with it.
+Timeline::Fit Timeline::fitOfUnit(std::uint32_t ticks, Unit unit) const {
+    const auto& [furthest, leadAtAnchor] = units[static_cast<int>(unit)];
+    const std::int64_t position = positionOf(ticks);
+    const std::int64_t leadOverSuspect = ticksAfter(ticks, suspect->ticks);
+    const bool fitsSuspect = follows(leadOverSuspect, 0);
+    // Ahead of the suspect by as much as the units of its stream were ahead of the last PCR.
+    const bool fitsSuspectAsBefore =
+        fitsSuspect && (leadAtAnchor == kUnknown || goesOn(leadOverSuspect, leadAtAnchor));
+    // Going on from the units of its stream before it.
+    bool fitsTimeBase = furthest != kUnknown && goesOn(position, furthest);
+    if (hasPcr) {
+        // A live unit that the clock says could not be sent now belongs to a new time base.
+        const bool fitsClock =
+            !suspect->expected ||
+            follows(position, positionOnClock(suspect->literalPosition, *suspect->expected));
+        fitsTimeBase = fitsClock && goesOnFrom(position, unit);
+    }
+    if (!fitsTimeBase) return fitsSuspect ? Fit::Suspect : Fit::Neither;
+    if (!fitsSuspectAsBefore) return Fit::TimeBase;
+    if (furthest == kUnknown || leadAtAnchor == kUnknown) return Fit::Both;
+    // Both could be: the one that the unit goes on from more smoothly, if either clearly does.
+    // Ahead of the time base, that is the suspect after units were lost: the time ran on.
+    const std::int64_t offBase = std::abs(position - furthest);
+    const std::int64_t offSuspect = std::abs(leadOverSuspect - leadAtAnchor);
+    if (offBase + kClearlyNearerMs * kTicksPerMs < offSuspect) return Fit::TimeBase;
+    const bool isAhead = suspect->literalPosition > anchorPosition;
+    if (offSuspect + kClearlyNearerMs * kTicksPerMs < offBase && !isAhead) return Fit::Suspect;
+    return Fit::Both;
 }
 
 /// The PCR held back proved to be a time base that the stream goes on with.
-void Timeline::resolve(bool unitsFollowBoth) {
+void Timeline::confirmSuspect() {
     const Suspect proven = *suspect;
     suspect.reset();
-    const bool isGap =
-        hasPcr && !proven.isLive && proven.literalPosition > anchorPosition && unitsFollowBoth;
-    takePcr(proven.ticks, !hasPcr || isGap ? proven.literalPosition : proven.jumpPosition);
-    if (!isGap) furthestPts = kNoPts;  // those units belong to the time before
+    // Forward, with the units fitting both, it is a gap in the PCRs: the time ran on through it.
+    const bool isGap = hasPcr && proven.unitsFitBoth && proven.literalPosition > anchorPosition;
+    std::int64_t position = proven.literalPosition;
+    if (hasPcr && !isGap) {
+        position = proven.expected ? positionOnClock(proven.literalPosition, *proven.expected)
+                                   : placeAfterUnits(proven);
+    }
+    if (!isGap) units = {};  // those belong to the time before
+    takePcr(proven.ticks, position, proven.expected, isGap);
+    for (int i = 0; i < 2; ++i) {
+        // Across a gap, a stream that has sent nothing since has no lead over the new PCR yet.
+        if (proven.leads[i] == kUnknown) units[i].leadAtAnchor = kUnknown;
+    }
 }
 
-void Timeline::takePcr(std::uint32_t ticks, std::int64_t position) {
-    if (hasPcr) {
+/// Across a jump in a file, where its time went on to: the units of the new time base come after
+/// those of the old one, which may have run on seconds past its last PCR.
+std::int64_t Timeline::placeAfterUnits(const Suspect& proven) const {
+    std::int64_t position = kUnknown;
+    for (int i = 0; i < 2; ++i) {
+        const auto& [furthest, leadAtAnchor] = units[i];
+        // A stream that has sent nothing since runs as far ahead of the PCRs as before.
+        const std::int64_t lead = proven.leads[i] != kUnknown ? proven.leads[i] : leadAtAnchor;
+        if (furthest == kUnknown || lead == kUnknown) continue;
+        position = std::max(position, furthest + kJoinGapMs * kTicksPerMs - lead);
+    }
+    return position != kUnknown ? position : anchorPosition + usualPcrStep;
+}
+
+void Timeline::takePcr(std::uint32_t ticks, std::int64_t position,
+                       std::optional<StreamTime> expected, bool continues) {
+    if (hasPcr && continues) {
         usualPcrStep = std::clamp<std::int64_t>(position - anchorPosition, 0,
                                                 kMaxUsualPcrStepMs * kTicksPerMs);
     }
+    // The units' lead is measured again only at a PCR that lies where they have got to, so that a
+    // PCR that is taken but a little off does not move the measure of the next ones.
+    const std::int64_t reached = reachedByUnits();
+    const bool measuresLead = !continues || reached == kUnknown ||
+                              std::abs(position - reached) <= kMaxReorderMs * kTicksPerMs;
     hasPcr = true;
     anchor = ticks;
     anchorPosition = position;
+    expectedAtAnchor = expected;
+    for (UnitsSent& sent : units) {
+        if (!measuresLead && sent.leadAtAnchor != kUnknown) continue;
+        sent.leadAtAnchor = sent.furthest == kUnknown ? kUnknown : sent.furthest - position;
+    }
 }
 
-StreamTime Timeline::mapPts(std::uint32_t ticks) {
-    std::int64_t position = positionOf(ticks);
-    if (suspect && follows(ticksAfter(ticks, suspect->ticks), 0)) {
-        resolve(hasPcr && follows(position, anchorPosition));
-        position = positionOf(ticks);
+/// Whether a unit goes on from those of its stream, or, when there were none, could have been sent
+/// on the time of the last PCR.
+bool Timeline::goesOnFrom(std::int64_t position, Unit unit) const {
+    const std::int64_t furthest = units[static_cast<int>(unit)].furthest;
+    return furthest != kUnknown ? goesOn(position, furthest) : follows(position, anchorPosition);
+}
+
+std::int64_t Timeline::furthestOfAll() const {
+    return std::max(units[0].furthest, units[1].furthest);
+}
+
+void Timeline::noteUnit(std::uint32_t ticks, Unit unit) {
+    std::int64_t& lead = suspect->leads[static_cast<int>(unit)];
+    lead = std::max(lead, ticksAfter(ticks, suspect->ticks));
+}
+
+StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit) {
+    anchorAtFirst(ticks);
+    if (suspect && !suspect->refuted) {
+        switch (fitOfUnit(ticks, unit)) {
+        case Fit::Suspect:
+            noteUnit(ticks, unit);
+            confirmSuspect();
+            break;
+        case Fit::TimeBase: suspect->refuted = true; break;
+        case Fit::Both:
+            noteUnit(ticks, unit);
+            suspect->unitsFitBoth = true;
+            break;
+        case Fit::Neither: break;
+        }
     }
-    if (hasPcr && !follows(position, anchorPosition)) return kNoTime;
-    furthestPts = std::max(furthestPts, position);
+    const std::int64_t position = positionOf(ticks);
+    // Past damaged PCRs the units go on without them.
+    if (hasPcr && !follows(position, anchorPosition) && !goesOnFrom(position, unit)) {
+        return kNoTime;
+    }
+    std::int64_t& furthest = units[static_cast<int>(unit)].furthest;
+    furthest = std::max(furthest, position);
     return toMs(position);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -11,8 +12,11 @@ namespace ombrix {
 /// Turns a program's time stamps (the low 32 bits of 90 kHz counts) into stream times that run on
 /// evenly when the stamps wrap or jump. Until then a time is just the count in milliseconds.
 ///
-/// A PCR that disagrees with the time stamps before it is held back: the next time stamp tells a
-/// jump, which the times step over, from a damaged PCR, which is forgotten.
+/// A PCR that disagrees with the time base so far is held back as a suspect. It becomes the new
+/// time base only when the stream goes on with it: a unit whose time stamp fits it and not the
+/// time base before, or a next PCR that agrees with it. A next PCR that fits the time base before
+/// makes it forgotten, and so does a unit that goes on from the units before and not from it, for
+/// a run of PCRs too: a damaged PCR, or a few in a row, changes no time.
 class Timeline {
 public:
     /// `expected` is what the clock says a live stream should be sending now. It tells an outage,
@@ -20,32 +24,52 @@ public:
     /// Returns none for a PCR that is held back.
     std::optional<StreamTime> mapPcr(std::uint32_t ticks, std::optional<StreamTime> expected);
 
+    /// The streams whose units are told apart: each sends its units in an order of its own.
+    enum class Unit { Video, Audio };
+
     /// A stamp that does not belong to the time base of the PCRs is damaged, or from the other
     /// side of a jump: it is no time.
-    StreamTime mapPts(std::uint32_t ticks);
+    StreamTime mapPts(std::uint32_t ticks, Unit unit);
 
 private:
-    /// A PCR held back, and where it goes on the even timeline if it proves to be a jump.
+    static constexpr std::int64_t kUnknown = std::numeric_limits<std::int64_t>::min();
+
+    /// A PCR held back.
     struct Suspect {
         std::uint32_t ticks;
-        std::int64_t literalPosition;  // as if the stamps had run on through a gap
-        std::int64_t jumpPosition;
-        bool isLive;
+        std::int64_t literalPosition;        // as if the stamps had run on through a gap
+        std::optional<StreamTime> expected;  // what a live stream's clock expected then
+        int pcrsInRun = 1;                   // that disagree with the time base, this one the last
+        bool unitsFitBoth = false;           // units since fit the time base before as well
+        bool refuted = false;                // units since fit only the time base before
+        std::array<std::int64_t, 2> leads = {kUnknown, kUnknown};  // of those, by `Unit`, in ticks
     };
 
-    std::int64_t positionOf(std::uint32_t ticks);
-    std::optional<std::int64_t> plausibleStep(std::uint32_t ticks,
-                                              std::optional<StreamTime> expected);
-    Suspect suspectAt(std::uint32_t ticks, std::optional<StreamTime> expected);
-    void resolve(bool followedByItsOwnBase);
-    void takePcr(std::uint32_t ticks, std::int64_t position);
+    /// Which time base a unit that came after a suspect belongs to.
+    enum class Fit { Neither, TimeBase, Suspect, Both };
 
-    static constexpr std::int64_t kNoPts = std::numeric_limits<std::int64_t>::min();
+    void anchorAtFirst(std::uint32_t ticks);
+    std::int64_t positionOf(std::uint32_t ticks) const;
+    bool fitsTimeBase(std::uint32_t ticks, std::optional<StreamTime> expected) const;
+    Fit fitOfUnit(std::uint32_t ticks, Unit unit) const;
+    bool goesOnFrom(std::int64_t position, Unit unit) const;
+    std::int64_t furthestOfAll() const;
+    std::int64_t reachedByUnits() const;
+    void noteUnit(std::uint32_t ticks, Unit unit);
+    void confirmSuspect();
+    std::int64_t placeAfterUnits(const Suspect& proven) const;
+    void takePcr(std::uint32_t ticks, std::int64_t position, std::optional<StreamTime> expected,
+                 bool continues);
 
-    std::optional<std::uint32_t> anchor;  // the last PCR, or before that the first PTS
-    std::int64_t anchorPosition = 0;      // its place on the even timeline, in ticks
-    std::int64_t usualPcrStep = 0;
-    std::int64_t furthestPts = kNoPts;  // on the timeline, since the last jump
+    std::optional<std::uint32_t> anchor;         // the last PCR, or before that the first PTS
+    std::int64_t anchorPosition = 0;             // its place on the even timeline, in ticks
+    std::optional<StreamTime> expectedAtAnchor;  // what a live stream's clock expected then
+    std::int64_t usualPcrStep = 0;  // the last step, at most the standard's interval, in ticks
+    struct UnitsSent {
+        std::int64_t furthest = kUnknown;      // on the timeline, since the last jump
+        std::int64_t leadAtAnchor = kUnknown;  // how far they had run ahead of the last PCR
+    };
+    std::array<UnitsSent, 2> units;  // by `Unit`
     bool hasPcr = false;
     std::optional<Suspect> suspect;
 };
