@@ -120,6 +120,32 @@ TEST(Demux, ALiveStreamsDecodersKeepWhatComesBeforeTheyAreStarted) {
     EXPECT_THAT(rig.audio(), ElementsAre(Pair(1600, Bytes{3})));
 }
 
+// A file cut from a broadcast may declare its streams only seconds after its first pictures, and
+// these may have no key picture. Those seconds were read at once: the picture after them must not
+// wait for them as if they were still to come.
+TEST(Demux, AFileStartsItsClockWhereItsTablesComeNotAtWhatCameBefore) {
+    const auto withTablesAt = [](int tablesMs) {
+        StreamBuilder stream;
+        for (int ms = 1000; ms < tablesMs; ms += 40) {
+            stream.pcr(kPcrPid, ms).pes(kVideoPid, ms + 700, {0, 0, 1, 0, 5});
+            stream.pes(kAudioPid, ms + 200, {3});
+        }
+        const Bytes declared = tables().bytes;
+        stream.bytes.insert(stream.bytes.end(), declared.begin(), declared.end());
+        return stream.pcr(kPcrPid, tablesMs).pes(kVideoPid, tablesMs + 700, kSequenceStart);
+    };
+    Rig first;
+    first.feed(withTablesAt(1000));
+    const int aheadMs = msAfter(first.video().at(0).first, first.clock.now());
+
+    Rig late;
+    late.feed(withTablesAt(7000));
+    const Units video = late.video();
+    ASSERT_EQ(video.size(), 1U);
+    EXPECT_LE(msAfter(video[0].first, late.clock.now()), aheadMs + 40);
+    EXPECT_FALSE(late.audio().empty());  // the sound held is played
+}
+
 TEST(Demux, DamagedPacketsGiveNeitherDataNorTime) {
     const CapturedLog log;
     Rig rig;

@@ -1,5 +1,6 @@
 #include "pipeline/demux/mpeg_demux.h"
 
+#include <ranges>
 #include <utility>
 
 #include "pipeline/core/log.h"
@@ -64,7 +65,31 @@ void mpeg_demux::hold_until_tables(const TsPacket& packet) {
     std::ranges::copy(packet.bytes, held_packets.back().begin());
     if (held_packets.size() > kMaxHeldPackets) held_packets.pop_front();
     if (!tables.done()) return;
+    // The packets held were read long ago and are no new stream time: the clock does not follow
+    // their PCRs, which would hold the reader back for as long as they last, but starts at the
+    // last of them. Their units are decoded at once, and those still due are shown, so that the
+    // picture starts with the first one that can be.
+    start_clock_at_last_held_pcr();
+    playing_held = true;
     for (const auto& bytes : std::exchange(held_packets, {})) play(TsPacket{bytes});
+    playing_held = false;
+}
+
+void mpeg_demux::start_clock_at_last_held_pcr() {
+    for (const auto& bytes : held_packets | std::views::reverse) {
+        const TsPacket packet{bytes};
+        const auto ticks = packet.pcr();
+        if (packet.pid() != tables.first().pcr_pid || packet.hasError() || !ticks ||
+            packet.isDiscontinuous()) {
+            continue;
+        }
+        // As the timeline will map it once it has seen the rest.
+        Timeline untouched = timeline;
+        if (const auto pcr = untouched.mapPcr(*ticks, std::nullopt)) {
+            context.timer.sync_pcr(*pcr, stop);
+        }
+        return;
+    }
 }
 
 void mpeg_demux::play_out() {
@@ -154,7 +179,7 @@ void mpeg_demux::take_pcr(const TsPacket& packet) {
         timeline.mapPcr(*ticks, file_mode ? std::nullopt : context.timer.expected_pcr());
     if (!pcr || packet.isDiscontinuous()) return;
     ++pcr_count;
-    context.timer.sync_pcr(*pcr, stop);
+    if (!playing_held) context.timer.sync_pcr(*pcr, stop);
 }
 
 std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool waiting,

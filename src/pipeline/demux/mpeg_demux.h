@@ -49,6 +49,7 @@ public:
 private:
     void read_tables(const TsPacket& packet);
     void hold_until_tables(const TsPacket& packet);
+    void start_clock_at_last_held_pcr();
     void play(const TsPacket& packet);
     void follow_wanted_pids();
     void replace(Decoder::Ptr& decoder, const stream_entry& stream);
@@ -65,6 +66,7 @@ private:
 
     ProgramTables tables;
     std::deque<std::array<std::uint8_t, kPacketBytes>> held_packets;  // a file's, until the tables
+    bool playing_held = false;  // a file's packets that came before the tables, now they are known
     Timeline timeline;
     std::uint64_t pcr_count = 0;
     std::uint64_t input_bytes = 0;
