@@ -107,4 +107,9 @@ void shiftStamps(std::span<std::uint8_t> packets, std::int64_t ms) {
     }
 }
 
+void shiftPcr(std::span<std::uint8_t> packet, std::int64_t ms) {
+    const auto pcr = TsPacket{packet.first<kPacketBytes>()}.pcr();
+    if (pcr) writePcr(&packet[6], (*pcr + ms * 90) & ((1ULL << 33) - 1));
+}
+
 }  // namespace ombrix::test

@@ -42,4 +42,7 @@ private:
 /// Adds to every PCR, PTS and DTS in whole packets, which may follow an RTP header.
 void shiftStamps(std::span<std::uint8_t> packets, std::int64_t ms);
 
+/// Adds to the PCR of the packet that starts there, and to nothing else.
+void shiftPcr(std::span<std::uint8_t> packet, std::int64_t ms);
+
 }  // namespace ombrix::test

@@ -1,0 +1,147 @@
+#include <gmock/gmock.h>
+
+#include <mutex>
+
+#include "pipeline/decode/decoder.h"
+#include "pipeline/demux/ts_packet.h"
+#include "pipeline/source/udp_source.h"
+#include "support/clips.h"
+#include "support/decoding.h"
+#include "support/network.h"
+#include "support/stream_builder.h"
+#include "support/waiting.h"
+
+namespace ombrix::test {
+namespace {
+
+constexpr int kPictureMs = 40;
+
+/// Ten seconds of 576i television with its sound; `more` may space its PCRs or move its times.
+std::string television(const std::string& more = "") {
+    return ffmpegOutput(
+        "-f lavfi -i testsrc2=s=720x576:r=25 -f lavfi -i sine=f=440:r=48000 -t 10 -c:v mpeg2video "
+        "-q:v 4 -g 250 -bf 2 -flags +ilme+ildct -c:a mp2 " +
+        more);
+}
+
+/// Where the packets that carry a PCR begin.
+std::vector<std::size_t> pcrPackets(const Bytes& stream) {
+    std::vector<std::size_t> found;
+    for (std::size_t at = 0; at + kPacketBytes <= stream.size(); at += kPacketBytes) {
+        const TsPacket packet{ByteView(stream).subspan(at).first<kPacketBytes>()};
+        if (packet.pcr()) found.push_back(at);
+    }
+    return found;
+}
+
+/// How far each picture's time lies after the one before.
+std::vector<int> steps(const std::vector<StreamTime>& times) {
+    std::vector<int> all;
+    for (std::size_t i = 1; i < times.size(); ++i) all.push_back(msAfter(times[i], times[i - 1]));
+    return all;
+}
+
+std::vector<StreamTime> timesOf(const RecordedPictures& pictures) {
+    std::vector<StreamTime> times;
+    for (const auto& shown : pictures.shown) times.push_back(shown.pts);
+    return times;
+}
+
+// A bit flipped in a PCR base moves it by seconds; the pictures around it must not follow it.
+TEST(TimeBase, APcrMovedInAFilePlaysEveryPictureInTurn) {
+    for (const std::string spacing : {"", "-pcr_period 2500"}) {
+        const Bytes clean = readBytes(television(spacing));
+        const std::vector<std::size_t> pcrs = pcrPackets(clean);
+        ASSERT_GE(pcrs.size(), 4U);
+        Playback undamaged;
+        undamaged.play(clean);
+        for (const int damageMs : {-8000, -3000, 1500}) {
+            Bytes damaged = clean;
+            shiftPcr(std::span(damaged).subspan(pcrs[pcrs.size() / 2]), damageMs);
+            Playback playback;
+            playback.play(damaged);
+            ASSERT_EQ(playback.pictures.shown.size(), undamaged.pictures.shown.size())
+                << spacing << " " << damageMs;
+            EXPECT_THAT(steps(timesOf(playback.pictures)), testing::Each(kPictureMs))
+                << spacing << " " << damageMs;
+        }
+    }
+}
+
+// Two recordings joined end to end: the second one's times are an hour on. Where the PCRs lie
+// seconds apart, the pictures of the first one run on for seconds past its last PCR.
+TEST(TimeBase, TwoFilesJoinedPlayEveryPictureInTurn) {
+    for (const std::string spacing : {"", "-pcr_period 2500"}) {
+        Bytes joined = readBytes(television(spacing));
+        const Bytes second = readBytes(television(spacing + " -output_ts_offset 3600"));
+        Playback first, alone;
+        first.play(joined);
+        alone.play(second);
+        joined.insert(joined.end(), second.begin(), second.end());
+        Playback playback;
+        playback.play(joined);
+        // The first one's last pictures come out only once more follows.
+        ASSERT_GE(playback.pictures.shown.size(),
+                  first.pictures.shown.size() + alone.pictures.shown.size())
+            << spacing;
+        const std::vector<int> all = steps(timesOf(playback.pictures));
+        EXPECT_THAT(all, testing::Each(testing::Gt(0))) << spacing;
+        // At the join, a picture's time after the pictures or the sound, which here runs on 0.1 s
+        // longer, whichever ends later.
+        EXPECT_THAT(all, testing::Each(testing::Le(200))) << spacing;
+    }
+}
+
+/// Notes the time of each picture as it leaves its decoder.
+struct Timed : RecordedPictures {
+    void queuePicture(const Picture& picture) override {
+        const std::lock_guard lock(mutex);
+        times.push_back(picture.pts);
+    }
+
+    std::size_t count() {
+        const std::lock_guard lock(mutex);
+        return times.size();
+    }
+
+    std::mutex mutex;
+    std::vector<StreamTime> times;
+};
+
+TEST(TimeBase, APcrMovedOnTheWayPlaysEveryPictureInTurn) {
+    // A live stream's last pictures stay in its decoder, which waits for more.
+    constexpr std::size_t kJudgedPictures = 125;
+    const std::vector<Datagram> clean = toDatagrams(readBytes(television()));
+    for (const int damageMs : {-3000, 1500}) {
+        std::vector<Datagram> datagrams = clean;
+        for (std::size_t i = datagrams.size() / 4; i < datagrams.size(); ++i) {
+            if (const auto pcrs = pcrPackets(datagrams[i].bytes); !pcrs.empty()) {
+                shiftPcr(std::span(datagrams[i].bytes).subspan(pcrs[0]), damageMs);
+                break;
+            }
+        }
+        Timer clock(700);
+        event_queue events;
+        StreamObserver nobody;
+        Timed pictures;
+        RecordedSound sound;
+        udpSource source({clock, events, nobody}, "", "");
+        ASSERT_TRUE(source.open("239.1.1.4:1234"));
+        const Sender sender("239.1.1.4:1234", std::move(datagrams));
+        ASSERT_TRUE(eventually(
+            [&] {
+                events.pop_decoder([&](const DecoderEvent& event) {
+                    if (event.decoder) event.decoder->bindAndStart({&pictures, &sound});
+                });
+                return pictures.count() >= kJudgedPictures || sender.done();
+            },
+            std::chrono::minutes(1)));
+        ASSERT_TRUE(eventually([&] { return pictures.count() >= kJudgedPictures; }));
+        const std::lock_guard lock(pictures.mutex);
+        pictures.times.resize(kJudgedPictures);
+        EXPECT_THAT(steps(pictures.times), testing::Each(kPictureMs)) << damageMs;
+    }
+}
+
+}  // namespace
+}  // namespace ombrix::test
