@@ -1,6 +1,5 @@
 #include "pipeline/demux/mpeg_demux.h"
 
-#include <ranges>
 #include <utility>
 
 #include "pipeline/core/log.h"
@@ -76,8 +75,10 @@ void mpeg_demux::hold_until_tables(const TsPacket& packet) {
 }
 
 void mpeg_demux::start_clock_at_last_held_pcr() {
-    for (const auto& bytes : held_packets | std::views::reverse) {
-        const TsPacket packet{bytes};
+    // Reverse iterators, not a reversed view: clang 14 cannot instantiate that view over a deque
+    // with this standard library, and the fuzzers are built with it.
+    for (auto held = held_packets.rbegin(); held != held_packets.rend(); ++held) {
+        const TsPacket packet{*held};
         const auto ticks = packet.pcr();
         if (packet.pid() != tables.first().pcr_pid || packet.hasError() || !ticks ||
             packet.isDiscontinuous()) {
