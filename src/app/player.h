@@ -91,6 +91,7 @@ struct Player {
     std::atomic<bool> alwaysOnTop = false;  // only the main thread changes these three
     std::atomic<bool> muted = false;        // follows the audio output's volume
     std::atomic<bool> surfing = false;      // follows surfingStart
+    std::atomic<platform::NativeWindow> videoWindow = 0;  // which owns every dialog and box
 
     UserInterface& ui;
     TitleInfo titleInfo{options};
@@ -100,7 +101,6 @@ struct Player {
     std::unique_ptr<Renderer> renderer;           // likewise
     std::unique_ptr<Source> source;               // of the channel that plays
 
-    platform::NativeWindow videoWindow = 0;
     std::optional<platform::Point> savedWindowPosition;    // to return to after full screen
     std::pair<platform::Point, platform::Point> lastMove;  // from where to where it last returned
     int windowedWidth = 768;

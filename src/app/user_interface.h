@@ -28,6 +28,9 @@ public:
     virtual void toggleChannelList(bool /*mayShow*/) {}
     virtual void selectChannel(int /*number*/) {}
 
+    /// After the video window was made anew: the dialogs and boxes belong to Player::videoWindow.
+    virtual void followVideoWindow() {}
+
     /// These wait for the viewer, or until a quit signal is pending, which is a No or a Cancel.
     virtual bool ask(const std::string& /*caption*/, const std::string& /*question*/) {
         return true;

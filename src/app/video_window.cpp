@@ -40,6 +40,7 @@ void placeWindow(Player& player, const Surroundings& before) {
     const platform::NativeWindow previous = player.videoWindow;
     if (const platform::NativeWindow window = platform::currentWindow()) {
         player.videoWindow = window;
+        if (window != previous) player.ui.followVideoWindow();
     } else {
         logLine("Main: Error retrieving window information");
     }

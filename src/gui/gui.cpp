@@ -6,6 +6,7 @@
 #include <future>
 
 #include "gui/iptv_app.h"
+#include "gui/owner.h"
 #include "platform/process.h"
 #include "platform/tray.h"
 
@@ -19,8 +20,9 @@ struct Answer {
     std::string path;
 };
 
-/// Shows a modal box on the GUI thread and waits for the viewer. A quit signal takes the box away
-/// unanswered, and stays pending. None when there is no toolkit to show it.
+/// Shows a modal box of the video window's on the GUI thread and waits for the viewer. A quit
+/// signal takes the box away unanswered, and stays pending. None when there is no toolkit to show
+/// it.
 std::optional<Answer> awaitAnswer(GuiThread& thread, auto makeBox) {
     struct Request {
         std::promise<Answer> answer;
@@ -29,12 +31,18 @@ std::optional<Answer> awaitAnswer(GuiThread& thread, auto makeBox) {
     if (platform::quitSignalPending()) return Answer{};
     const auto request = std::make_shared<Request>();
     auto answer = request->answer.get_future();
-    thread.post([request, makeBox](IPTV_App&) {
-        auto box = makeBox();
-        request->openBox = &box;
-        Answer given{box.ShowModal()};
+    thread.post([request, makeBox](IPTV_App& app) {
+        const auto box = makeBox();
+        // A file selector has its window from the start, a message box only once it shows.
+        setOwner(*box, app.videoWindow());
+        box->Bind(wxEVT_INIT_DIALOG, [&box = *box, &app](wxInitDialogEvent& event) {
+            setOwner(box, app.videoWindow());
+            event.Skip();
+        });
+        request->openBox = box.get();
+        Answer given{box->ShowModal()};
         request->openBox = nullptr;
-        if constexpr (requires { box.GetPath(); }) given.path = box.GetPath().utf8_string();
+        if constexpr (requires { box->GetPath(); }) given.path = box->GetPath().utf8_string();
         request->answer.set_value(given);
     });
 
@@ -51,12 +59,13 @@ std::optional<Answer> awaitAnswer(GuiThread& thread, auto makeBox) {
     return std::nullopt;
 }
 
-// Not GTK's own message box, which cannot be taken away again. It has to show over full screen.
+// Not GTK's own message box, which cannot be taken away again.
 std::optional<Answer> awaitMessage(GuiThread& thread, const std::string& caption,
                                    const std::string& text, long style) {
     return awaitAnswer(thread, [=] {
-        return wxGenericMessageDialog(nullptr, toWx(text), toWx(caption),
-                                      style | wxCENTRE | wxSTAY_ON_TOP);
+        auto box = std::make_unique<wxGenericMessageDialog>(nullptr, toWx(text), toWx(caption),
+                                                            style | wxCENTRE);
+        return box;
     });
 }
 
@@ -87,6 +96,10 @@ void Gui::toggleChannelList(bool mayShow) {
     thread.post([mayShow](IPTV_App& app) { app.toggleChannelList(mayShow); });
 }
 
+void Gui::followVideoWindow() {
+    thread.postIfStarted(&IPTV_App::followVideoWindow);
+}
+
 void Gui::selectChannel(int number) {
     thread.postIfStarted([number](IPTV_App& app) { app.selectChannel(number); });
 }
@@ -103,9 +116,10 @@ void Gui::showError(const std::string& text) {
 
 std::string Gui::chooseFile() {
     const auto answer = awaitAnswer(thread, [] {
-        return wxFileDialog(nullptr, "Choose file", "", "",
-                            "MPEG transport stream (*.ts)|*.ts|MPEG Transport stream (*.mpg)|*.mpg",
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        return std::make_unique<wxFileDialog>(
+            nullptr, "Choose file", "", "",
+            "MPEG transport stream (*.ts)|*.ts|MPEG Transport stream (*.mpg)|*.mpg",
+            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     });
     return answer && answer->button == wxID_OK ? answer->path : "";
 }

@@ -25,6 +25,7 @@ public:
     void toggleStreamInfo(bool mayShow) override;
     void toggleChannelList(bool mayShow) override;
     void selectChannel(int number) override;
+    void followVideoWindow() override;
 
     bool ask(const std::string& caption, const std::string& question) override;
     void showError(const std::string& text) override;

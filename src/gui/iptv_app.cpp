@@ -1,7 +1,11 @@
 #include "gui/iptv_app.h"
 
+#include <wx/aboutdlg.h>
+#include <wx/generic/aboutdlgg.h>
 #include <wx/log.h>
 
+#include "gui/icons.h"
+#include "gui/owner.h"
 #include "pipeline/core/log.h"
 
 namespace ombrix {
@@ -62,10 +66,26 @@ void IPTV_App::selectChannel(int number) {
     if (showsChannelList()) channelListDialog->SelectChannel(number);
 }
 
-// Under a full-screen picture a dialog would take the keys without being seen.
+void IPTV_App::followVideoWindow() {
+    setOwnerOfAll(videoWindow());
+}
+
+// Not GTK's own about box, which has no window that the player could own.
+void IPTV_App::showAbout() {
+    wxAboutDialogInfo about;
+    about.SetVersion(OMBRIX_VERSION);
+    about.SetDescription(
+        "Ombrix is a free, opensource, SDL based IP TV player.\n"
+        "It supports MPEG2 and h264 transport streams.");
+    about.SetIcon(aboutIcon());
+    auto* box = new wxGenericAboutDialog(about);  // which goes when it is closed
+    present(*box);
+}
+
+// Owned by the video window, a dialog shows above it also in full screen and when kept on top, and
+// stays there when the player is clicked.
 void IPTV_App::present(wxDialog& dialog) const {
-    const long style = dialog.GetWindowStyleFlag() & ~wxSTAY_ON_TOP;
-    dialog.SetWindowStyleFlag(player.options.fullscreen ? style | wxSTAY_ON_TOP : style);
+    setOwner(dialog, videoWindow());
     if (!dialog.Show()) dialog.Raise();
 }
 

@@ -29,6 +29,11 @@ public:
     bool showsChannelList() const { return channelListDialog && channelListDialog->IsShown(); }
     void selectChannel(int number);
 
+    /// The owner of every dialog and box.
+    platform::NativeWindow videoWindow() const { return player.videoWindow; }
+    void followVideoWindow();
+    void showAbout();
+
 private:
     void present(wxDialog& dialog) const;
 

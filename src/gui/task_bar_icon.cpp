@@ -1,6 +1,5 @@
 #include "gui/task_bar_icon.h"
 
-#include <wx/aboutdlg.h>
 #include <wx/menu.h>
 
 #include "app/channels.h"
@@ -127,13 +126,7 @@ void TaskBarIcon::OnSettings() {
 }
 
 void TaskBarIcon::OnAbout() {
-    wxAboutDialogInfo about;
-    about.SetVersion(OMBRIX_VERSION);
-    about.SetDescription(
-        "Ombrix is a free, opensource, SDL based IP TV player.\n"
-        "It supports MPEG2 and h264 transport streams.");
-    about.SetIcon(aboutIcon());
-    wxAboutBox(about);
+    app.showAbout();
 }
 
 void TaskBarIcon::OnExit() {

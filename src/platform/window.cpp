@@ -3,12 +3,14 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 namespace ombrix::platform {
@@ -212,6 +214,24 @@ void bringToForeground(NativeWindow window) {
     Display* display = sdlDisplay();
     if (!display || !window) return;
     askWindowManager(display, window, "_NET_ACTIVE_WINDOW", {kFromUser, CurrentTime});
+}
+
+void setOwner(NativeWindow window, NativeWindow owner) {
+    // A connection of its own: SDL's belongs to the main thread, and the window to be owned is
+    // usually the toolkit's, on another thread.
+    static std::mutex mutex;
+    static Display* const display = XOpenDisplay(nullptr);
+    const std::lock_guard lock(mutex);
+    if (!display || !window) return;
+    // Either window may have gone meanwhile, which is no fault of anybody's.
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    if (owner) {
+        XSetTransientForHint(display, window, owner);
+    } else {
+        XDeleteProperty(display, window, XA_WM_TRANSIENT_FOR);
+    }
+    XSync(display, False);  // before the toolkit maps it through its own connection
+    XSetErrorHandler(previous);
 }
 
 void HeldKeyCheck::check() {

@@ -69,6 +69,12 @@ void keepOnTop(NativeWindow window, bool onTop);
 void coverMonitor(NativeWindow window);
 void bringToForeground(NativeWindow window);
 
+/// Makes a top-level window of any connection a box or a tool window of `owner` (ICCCM 4.1.2.6,
+/// WM_TRANSIENT_FOR): the window manager keeps it above its owner in every state of the owner's,
+/// full screen and kept on top included, and raising the owner does not bury it. An owner of 0 lets
+/// it go. Best set before the window is mapped, so that it is placed and focused as the owner's.
+void setOwner(NativeWindow window, NativeWindow owner);
+
 /// SDL marks a key held when its window gains the focus while the key is down, and a release that
 /// then goes to a window that SDL has just replaced is lost: SDL would take the next press of that
 /// key for no change and drop it. Called once a turn on the main thread, this lets go of the keys

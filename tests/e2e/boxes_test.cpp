@@ -45,6 +45,33 @@ TEST_F(Boxes, ChangingTheChannelAsksBeforeItEndsARecording) {
     EXPECT_TRUE(captionLacks("Recording"));
 }
 
+TEST_F(Boxes, APlayerKeptOnTopHasItsBoxesAndDialogsInFront) {
+    startTray();
+    watchLive();
+    mouse("click --repeat 2 --delay 1 3");
+    ASSERT_TRUE(isOnTop(true));
+    press("shift+r");
+    ASSERT_TRUE(captionHas(" [Recording]"));
+    struct Opening {
+        std::function<void()> open;
+        std::string title;
+        std::string closingKey;
+    };
+    const Opening kOpenings[] = {
+        {[&] { press("Up"); }, kRecordingQuestion, "Escape"},
+        {[&] { chooseInTray("a"); }, "About Ombrix", "Escape"},
+        {[&] { press("c"); }, "Settings", "alt+c"},
+        {[&] { press("l"); }, "Channel List", "Escape"},
+    };
+    for (const auto& [open, title, closingKey] : kOpenings) {
+        open();
+        EXPECT_TRUE(isInFront(title));
+        pressAnywhere(closingKey);
+        EXPECT_TRUE(closes(title));
+    }
+    EXPECT_TRUE(captionHas("Channel 1: Live, Volume 100% [S], AR: auto, Weave [Recording]"));
+}
+
 TEST_F(Boxes, ASignalTakesAnOpenBoxAwayAndQuitsWithoutAQuestion) {
     for (const std::string keys : {"ctrl+o", "Up"}) {
         watchLive({"-fi", "tape.ts"});

@@ -44,6 +44,44 @@ testing::AssertionResult DialogTest::closes(const std::string& title) const {
     return testing::AssertionResult(eventually([&] { return !isOpen(title); })) << title;
 }
 
+namespace {
+
+/// Where a window is in the window manager's stacking order, the bottom one first; none when it is
+/// not there (EWMH 1.5, _NET_CLIENT_LIST_STACKING).
+std::optional<std::size_t> stackingPlace(const Desktop& desktop, const std::string& window) {
+    if (window.empty()) return std::nullopt;
+    std::istringstream list(desktop.run("xprop -root _NET_CLIENT_LIST_STACKING | cut -d# -f2"));
+    const unsigned long wanted = std::stoul(window);
+    std::size_t place = 0;
+    for (std::string id; std::getline(list >> std::ws, id, ','); ++place) {
+        if (std::stoul(id, nullptr, 16) == wanted) return place;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+testing::AssertionResult DialogTest::isAbovePlayer(const std::string& title) const {
+    std::string seen;
+    const bool above = eventually([&] {
+        const auto box = stackingPlace(desktop, dialog(title));
+        const auto video = stackingPlace(desktop, window());
+        seen = desktop.run("xprop -root _NET_CLIENT_LIST_STACKING");
+        return box && video && *box > *video;
+    });
+    return testing::AssertionResult(above) << title << " in " << seen;
+}
+
+testing::AssertionResult DialogTest::isInFront(const std::string& title) const {
+    if (auto above = isAbovePlayer(title); !above) return above;
+    std::string focus;
+    const bool focused = eventually([&] {
+        focus = desktop.run("xdotool getwindowfocus");
+        return focus == dialog(title) + "\n";
+    });
+    return testing::AssertionResult(focused) << title << " lacks the focus, which has " << focus;
+}
+
 bool DialogTest::activate(const std::string& title) const {
     return desktop.activate(dialog(title));
 }

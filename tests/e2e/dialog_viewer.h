@@ -22,6 +22,15 @@ protected:
     bool isOpen(const std::string& title) const { return !dialog(title).empty(); }
     std::string dialog(const std::string& title) const;
 
+    /// Stacked above the video window, whatever else has the focus.
+    testing::AssertionResult isAbovePlayer(const std::string& title) const;
+
+    /// Above the video window and with the focus: what the viewer sees and types into.
+    testing::AssertionResult isInFront(const std::string& title) const;
+
+    /// To whatever has the focus, as a viewer types who cannot choose where.
+    void pressAnywhere(const std::string& keys) const { desktop.run("xdotool key " + keys); }
+
     /// Where a shown window is. A single look can miss it while any other window is going.
     std::optional<Rect> areaOf(const std::string& title) const;
 

@@ -27,6 +27,7 @@ TEST_F(Lists, EveryChannelCanBeChosenFromTheSortedList) {
     EXPECT_TRUE(captionHas("Channel 2: arts"));
     EXPECT_TRUE(
         eventually([&] { return desktop.run("xdotool getactivewindow") == window() + "\n"; }));
+    EXPECT_TRUE(isAbovePlayer(kChannelList));
     pressIn(kChannelList, "Down Down Return");
     EXPECT_TRUE(captionHas("Channel 3:"));
     EXPECT_TRUE(showsAt(100, 100, kCyan));
@@ -36,6 +37,8 @@ TEST_F(Lists, EveryChannelCanBeChosenFromTheSortedList) {
         clickIn(kChannelList, kNameX, kFirstRowY, 2);
         EXPECT_TRUE(captionHas(first));
     }
+    press("l");  // which the viewer sees
+    EXPECT_TRUE(closes(kChannelList));
 }
 
 TEST_F(Lists, HideByTheirKeysAndCloseBoxesAndDoNotOpenInFullScreen) {
@@ -49,6 +52,9 @@ TEST_F(Lists, HideByTheirKeysAndCloseBoxesAndDoNotOpenInFullScreen) {
         for (const auto& hide : waysToHide) {
             press(key);
             pressIn(title, "Down");
+            // As a click on the player does, which leaves the dialog in sight.
+            ASSERT_TRUE(eventually([&] { return desktop.activate(window()); }));
+            EXPECT_TRUE(isAbovePlayer(title));
             hide();
             ASSERT_TRUE(closes(title));
         }
@@ -58,8 +64,7 @@ TEST_F(Lists, HideByTheirKeysAndCloseBoxesAndDoNotOpenInFullScreen) {
     press("l i c");
     ASSERT_TRUE(opens("Settings"));
     EXPECT_FALSE(isOpen(kChannelList) || isOpen(kStreamInfo));
-    EXPECT_THAT(desktop.run("xprop _NET_WM_STATE -id " + dialog("Settings")),
-                testing::HasSubstr("ABOVE"));
+    EXPECT_TRUE(isInFront("Settings"));
 }
 
 TEST_F(Lists, StreamInfoSwitchesTheAudioStream) {
