@@ -65,6 +65,9 @@ std::optional<Answer> awaitMessage(GuiThread& thread, const std::string& caption
     return awaitAnswer(thread, [=] {
         auto box = std::make_unique<wxGenericMessageDialog>(nullptr, toWx(text), toWx(caption),
                                                             style | wxCENTRE);
+        // Escape and the close box leave things as they are; left to itself, the box takes them
+        // for its first button, which is Yes.
+        if (style & wxNO) box->SetEscapeId(wxID_NO);
         return box;
     });
 }

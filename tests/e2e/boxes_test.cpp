@@ -45,6 +45,33 @@ TEST_F(Boxes, ChangingTheChannelAsksBeforeItEndsARecording) {
     EXPECT_TRUE(captionLacks("Recording"));
 }
 
+// Escape is the viewer's way out of a question: it changes nothing, here as anywhere.
+TEST_F(Boxes, TheRecordingQuestionIsInFrontOfAFullScreenPlayerAndEscapeKeepsAll) {
+    watchLive();
+    press("f");
+    ASSERT_TRUE(windowSizeIs(1280, 1024));
+    press("shift+r");
+    ASSERT_TRUE(captionHas(" [Recording]"));
+    const auto recorded = [&] {
+        return std::filesystem::file_size(directory / recordings().at(0));
+    };
+    for (const std::string asking : {"Escape", "Up"}) {
+        SCOPED_TRACE(asking);
+        press(asking);
+        ASSERT_TRUE(isInFront(kRecordingQuestion));
+        pressAnywhere("Escape");
+        ASSERT_TRUE(closes(kRecordingQuestion));
+        const std::string volume = asking == "Escape" ? "0%" : "100%";
+        pressAnywhere("m");  // the player has the keys again
+        EXPECT_TRUE(
+            captionHas("Channel 1: Live, Volume " + volume + " [S], AR: auto, Weave [Recording]"));
+        const auto size = recorded();
+        EXPECT_TRUE(eventually([&] { return recorded() > size; }));
+    }
+    EXPECT_EQ(countOf(log(), "Set channel to"), 1);
+    EXPECT_EQ(countOf(log(), "Ending"), 0);
+}
+
 TEST_F(Boxes, APlayerKeptOnTopHasItsBoxesAndDialogsInFront) {
     startTray();
     watchLive();
