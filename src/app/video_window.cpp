@@ -33,7 +33,10 @@ SDL_Surface* makeWindow(const Player& player, int width, int height) {
     Uint32 flags = SDL_HWSURFACE | SDL_RESIZABLE | SDL_ANYFORMAT;
     if (player.options.fullscreen) flags |= SDL_NOFRAME;
     // The OpenGL and Direct3D outputs bring contexts of their own.
-    return SDL_SetVideoMode(width, height, 0, flags);
+    platform::KeysAcrossModeSet keys;
+    SDL_Surface* const screen = SDL_SetVideoMode(width, height, 0, flags);
+    keys.modeSet();
+    return screen;
 }
 
 void placeWindow(Player& player, const Surroundings& before) {

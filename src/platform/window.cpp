@@ -6,12 +6,17 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <span>
 #include <string_view>
+
+#include "platform/event_poll.h"
 
 namespace ombrix::platform {
 namespace {
@@ -22,10 +27,13 @@ constexpr long kMoveSetsX = 1 << 8;
 constexpr long kMoveSetsY = 1 << 9;
 constexpr int kMoveSourceShift = 12;
 
+std::atomic<Display*> sdlConnection;  // once a window was made
+
 std::optional<SDL_SysWMinfo> nativeInfo() {
     SDL_SysWMinfo info{};
     SDL_VERSION(&info.version);
     if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    sdlConnection = info.info.x11.display;
     return info;
 }
 
@@ -259,6 +267,58 @@ void HeldKeyCheck::check() {
     suspects = std::move(heldOnlyBySdl);
 }
 
+KeysAcrossModeSet::KeysAcrossModeSet() {
+    if (!SDL_GetVideoSurface()) return;
+    int count = 0;
+    const Uint8* held = SDL_GetKeyState(&count);
+    before.assign(held, held + count);
+}
+
+void KeysAcrossModeSet::modeSet() {
+    int count = 0;
+    Uint8* held = SDL_GetKeyState(&count);
+    const auto pressesQueued = [&] {
+        std::vector<bool> queued(count);
+        SDL_Event presses[128];  // as many as SDL's queue holds
+        const int found =
+            SDL_PeepEvents(presses, std::size(presses), SDL_PEEKEVENT, SDL_KEYDOWNMASK);
+        for (const SDL_Event& press : std::span(presses, std::max(found, 0))) {
+            if (press.key.keysym.sym < count) queued[press.key.keysym.sym] = true;
+        }
+        return queued;
+    };
+    constexpr SDLKey kLocks[] = {SDLK_NUMLOCK, SDLK_CAPSLOCK, SDLK_SCROLLOCK};
+    std::vector<int> marked;
+    const std::vector<bool> queued = pressesQueued();
+    for (int key = 0; key < std::min<int>(count, before.size()); ++key) {
+        if (held[key] && !before[key] && !queued[key] &&
+            std::ranges::find(kLocks, key) == std::end(kLocks)) {
+            marked.push_back(key);
+            held[key] = SDL_RELEASED;
+        }
+    }
+    if (marked.empty()) return;
+
+    // Every event that the display server sent before the keyboard was read is here after a round
+    // trip. A marked key whose press is not among them was pressed while the window manager had
+    // given the focus elsewhere, as it does while SDL takes a frame off; its press is made here.
+    if (Display* display = sdlDisplay()) XSync(display, False);
+    if (displaysLater()) {
+        const std::lock_guard lock(showingMutex());
+        SDL_PumpEvents();
+    } else {
+        SDL_PumpEvents();
+    }
+    const std::vector<bool> pressed = pressesQueued();
+    for (const int key : marked) {
+        if (pressed[key]) continue;
+        SDL_Event press{};
+        press.key = {
+            SDL_KEYDOWN, 0, SDL_PRESSED, {0, static_cast<SDLKey>(key), SDL_GetModState(), 0}};
+        if (SDL_PushEvent(&press) == 0) held[key] = SDL_PRESSED;
+    }
+}
+
 ScreenSaverSuspension::ScreenSaverSuspension() : connection(XOpenDisplay(nullptr)) {
     auto* display = static_cast<Display*>(connection);
     int firstEvent, firstError;
@@ -272,3 +332,21 @@ ScreenSaverSuspension::~ScreenSaverSuspension() {
 }
 
 }  // namespace ombrix::platform
+
+// SDL 1.2 empties its connection's queue of events as it makes a window anew (XSync with discard),
+// so that no event of the old window is taken for one of the new; with them went the keys typed
+// meanwhile, as an Escape right after F. Being in the executable, this is the XSync that SDL calls:
+// on SDL's connection a discard keeps the keyboard's events, in their order, and drops the rest.
+extern "C" int XSync(Display* display, Bool discard) {
+    static const auto original = reinterpret_cast<decltype(&XSync)>(dlsym(RTLD_NEXT, "XSync"));
+    if (!discard || display != ombrix::platform::sdlConnection) return original(display, discard);
+    const int result = original(display, False);
+    std::vector<XEvent> keys;
+    for (int queued = XEventsQueued(display, QueuedAlready); queued > 0; --queued) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == KeyPress || event.type == KeyRelease) keys.push_back(event);
+    }
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) XPutBackEvent(display, &*key);
+    return result;
+}

@@ -88,6 +88,24 @@ private:
     std::vector<int> suspects;  // SDL key symbols, as of the last turn
 };
 
+/// SDL 1.2 reads the keyboard's state from the display server as it makes a window, and so marks
+/// a key held that is down at that moment, with no event for it. The press of that key, still on
+/// its way, then looks like no change, and SDL drops it: of an Escape typed right after F only the
+/// release came through. Made before SDL_SetVideoMode and told after it, this lets go of the keys
+/// that the mode marked held, unless SDL has their press queued already, so that their presses
+/// come through, and makes the press of a key whose own went to another window meanwhile. Lock
+/// keys are left as SDL has them, since their state is the lock's, and so is the first window: a
+/// key held as the player starts was pressed for another program. Only while the window is not
+/// drawn into: it looks at the events.
+class KeysAcrossModeSet {
+public:
+    KeysAcrossModeSet();
+    void modeSet();
+
+private:
+    std::vector<Uint8> before;  // by SDL key symbol; empty before the first window
+};
+
 /// Keeps the screen saver off while it lives. The display server ends that by itself when the
 /// process dies, and the user's setting is never touched.
 class ScreenSaverSuspension {

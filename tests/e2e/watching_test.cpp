@@ -231,6 +231,22 @@ TEST_F(Watching, FullScreenCoversTheMonitorAndComesBackToTheSamePlace) {
     EXPECT_TRUE(isOnTop(false));
 }
 
+// As the window is made anew: the keys come while SDL remakes it and reads the keyboard's state,
+// and while the window manager has given the focus to the window under the pointer.
+TEST_F(Watching, KeysTypedRightAfterAFullScreenToggleAreNotLost) {
+    watchNews();
+    mouse("");
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        press("f m");
+        const bool odd = round % 2 == 1;
+        ASSERT_TRUE(odd ? windowSizeIs(1280, 1024) : windowSizeIs(768, 576));
+        ASSERT_TRUE(captionHas(odd ? "Volume 0%" : "Volume 100%"));
+    }
+    press("f Escape");
+    EXPECT_EQ(player->waitForExit(), 0);
+}
+
 TEST_F(Watching, KeepsItsPlaceThroughFullScreenAndTheResizesOfChannelChanges) {
     watchNews();
     desktop.run("xdotool windowmove " + window() + " 100 100");  // room to grow on the right
