@@ -37,7 +37,7 @@ protected:
 private:
     std::optional<Target> lock() override {
         if (!isOpen()) return std::nullopt;
-        return Target{{planes[0].data(), planes[1].data(), planes[2].data()}, pitches};
+        return Target{planesOf(planes), pitches};
     }
     void unlock() override {}
 

@@ -64,7 +64,7 @@ struct Surface {
             planes[i].assign((size.width >> shift) * (size.lines >> shift), 0x5A);
         }
     }
-    TargetPlanes targets() { return {planes[0].data(), planes[1].data(), planes[2].data()}; }
+    TargetPlanes targets() { return planesOf(planes); }
 
     /// The sample at that place of the plane, sampled between its neighbours.
     double between(int plane, double x, double y) const {
@@ -190,8 +190,8 @@ TEST(OverlayWriter, AScaleByTheLibraryWritesOnlyTheSurfacesPlanes) {
         }
         const OverlayPlan plan = planFor({720, 576}, size, SampleRange::Video);
         ASSERT_EQ(plan.scaler, Scaler::Libswscale);
-        writer.write(plan, {planes[0].data(), planes[1].data(), planes[2].data()}, pitches,
-                     {u.data(), v.data(), luma.data()}, params, *weave);
+        writer.write(plan, planesOf(planes), pitches, {u.data(), v.data(), luma.data()}, params,
+                     *weave);
         const int flat[] = {kU, kV, kLuma};
         for (int i = 0; i <= kLumaPlane; ++i) {
             const std::size_t samples = planes[i].size() - kGuardBytes;

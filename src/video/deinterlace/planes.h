@@ -56,6 +56,12 @@ constexpr Pitches pitchesForLuma(int lumaPitch) {
     return {lumaPitch / 2, lumaPitch / 2, lumaPitch};
 }
 
+/// The planes held by three buffers, one a plane in plane order, such as a frame of a writer's own.
+template <typename Buffers>
+TargetPlanes planesOf(Buffers& buffers) {
+    return {buffers[0].data(), buffers[1].data(), buffers[2].data()};
+}
+
 /// The same planes, to be read.
 constexpr SourcePlanes readOnly(const TargetPlanes& planes) {
     return {planes[0], planes[1], planes[2]};

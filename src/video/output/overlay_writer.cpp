@@ -49,8 +49,7 @@ SourceView OverlayWriter::deinterlace(const SourcePlanes& source, DeinterlacePar
         deinterlacedSize = size;
     }
     params.dstPitch = pitchesForLuma(size.width);
-    const TargetPlanes planes = {deinterlaced[0].data(), deinterlaced[1].data(),
-                                 deinterlaced[2].data()};
+    const TargetPlanes planes = planesOf(deinterlaced);
     deinterlacer.deinterlace(planes, source, params);
     return {readOnly(planes), params.dstPitch};
 }

@@ -192,8 +192,7 @@ bool PictureScaler::scaleByLibrary(const TargetPlanes& target, const Pitches& ta
     if (!prepare(sourceSize, targetSize)) return false;
     const auto sourceOrder = toYuvOrder(source);
     const auto sourceStrides = toYuvOrder(sourcePitches);
-    const auto roomyOrder =
-        toYuvOrder(TargetPlanes{roomy[0].data(), roomy[1].data(), roomy[2].data()});
+    const auto roomyOrder = toYuvOrder(planesOf(roomy));
     const auto roomyStrides = toYuvOrder(roomyPitches);
     sws_scale(context.get(), sourceOrder.data(), sourceStrides.data(), 0, sourceSize.lines,
               roomyOrder.data(), roomyStrides.data());

@@ -38,9 +38,8 @@ bool PostProcessor::write(const Deinterlacer& deinterlacer, const TargetPlanes& 
     const int lines = params.height / (deinterlacer.halvesHeight() ? 2 : 1);
     if (!ppMode || std::min(params.width, lines) < kMinLumaSide || !prepare(params)) return false;
 
-    const TargetPlanes in = {deinterlaced[0].data(), deinterlaced[1].data(),
-                             deinterlaced[2].data()};
-    const TargetPlanes out = {filtered[0].data(), filtered[1].data(), filtered[2].data()};
+    const TargetPlanes in = planesOf(deinterlaced);
+    const TargetPlanes out = planesOf(filtered);
     deinterlacer.deinterlace(in, source, ppParams);
 
     const Pitches& pitch = ppParams.dstPitch;
