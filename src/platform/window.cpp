@@ -99,6 +99,17 @@ void setState(NativeWindow window, const char* state, bool on) {
     askWindowManager(display, window, "_NET_WM_STATE", {on, atom, 0, kFromUser});
 }
 
+/// Every event that the display server sent SDL's window until now, after a round trip, is SDL's.
+void takeSentEvents() {
+    if (Display* display = sdlDisplay()) XSync(display, False);
+    if (displaysLater()) {
+        const std::lock_guard lock(showingMutex());
+        SDL_PumpEvents();
+    } else {
+        SDL_PumpEvents();
+    }
+}
+
 }  // namespace
 
 void prepareVideoDriver() {
@@ -269,6 +280,9 @@ void HeldKeyCheck::check() {
 
 KeysAcrossModeSet::KeysAcrossModeSet() {
     if (!SDL_GetVideoSurface()) return;
+    // A key pressed for another window comes back to this one as held, as the focus does. That
+    // happens before the mode set, and so does not look as if the mode set had marked it.
+    takeSentEvents();
     int count = 0;
     const Uint8* held = SDL_GetKeyState(&count);
     before.assign(held, held + count);
@@ -302,13 +316,7 @@ void KeysAcrossModeSet::modeSet() {
     // Every event that the display server sent before the keyboard was read is here after a round
     // trip. A marked key whose press is not among them was pressed while the window manager had
     // given the focus elsewhere, as it does while SDL takes a frame off; its press is made here.
-    if (Display* display = sdlDisplay()) XSync(display, False);
-    if (displaysLater()) {
-        const std::lock_guard lock(showingMutex());
-        SDL_PumpEvents();
-    } else {
-        SDL_PumpEvents();
-    }
+    takeSentEvents();
     const std::vector<bool> pressed = pressesQueued();
     for (const int key : marked) {
         if (pressed[key]) continue;

@@ -93,10 +93,11 @@ private:
 /// its way, then looks like no change, and SDL drops it: of an Escape typed right after F only the
 /// release came through. Made before SDL_SetVideoMode and told after it, this lets go of the keys
 /// that the mode marked held, unless SDL has their press queued already, so that their presses
-/// come through, and makes the press of a key whose own went to another window meanwhile. Lock
-/// keys are left as SDL has them, since their state is the lock's, and so is the first window: a
-/// key held as the player starts was pressed for another program. Only while the window is not
-/// drawn into: it looks at the events.
+/// come through, and makes the press of a key whose own went to another window meanwhile. A key
+/// already down for another window as the remaking begins, such as the letter that chose a menu's
+/// item, stays that window's. Lock keys are left as SDL has them, since their state is the lock's,
+/// and so is the first window: a key held as the player starts was pressed for another program.
+/// Only while the window is not drawn into: it looks at the events.
 class KeysAcrossModeSet {
 public:
     KeysAcrossModeSet();

@@ -72,7 +72,10 @@ TEST_F(Tray, ReachesTheWindowTheDialogsAndTheAboutBox) {
     EXPECT_TRUE(captionHas(" [Channel Surfing]"));
     chooseInTray("f");
     EXPECT_TRUE(windowSizeIs(1280, 1024));
-    EXPECT_THAT(quitAndReadSettings(), HasSubstr("ppenabled=1"));
+    const std::string settings = quitAndReadSettings();
+    EXPECT_THAT(settings, HasSubstr("ppenabled=1"));
+    // The letter that chose it was the menu's, and did not turn it off again.
+    EXPECT_THAT(settings, HasSubstr("fullscreen=1"));
 }
 
 TEST_F(Tray, ASilentPlayersMenuBeginsAtRecordingAndDoesNotHoldUpAQuit) {
