@@ -25,6 +25,12 @@ bool pollEvent(SDL_Event& event) {
     return SDL_PollEvent(&event);
 }
 
+void pumpEvents() {
+    if (!displaysLater()) return SDL_PumpEvents();
+    const std::lock_guard lock(showingMutex());
+    SDL_PumpEvents();
+}
+
 void pauseThread(Uint32 ms) {
     if (!displaysLater()) return SDL_Delay(ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

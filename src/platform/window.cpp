@@ -102,12 +102,7 @@ void setState(NativeWindow window, const char* state, bool on) {
 /// Every event that the display server sent SDL's window until now, after a round trip, is SDL's.
 void takeSentEvents() {
     if (Display* display = sdlDisplay()) XSync(display, False);
-    if (displaysLater()) {
-        const std::lock_guard lock(showingMutex());
-        SDL_PumpEvents();
-    } else {
-        SDL_PumpEvents();
-    }
+    pumpEvents();
 }
 
 }  // namespace
