@@ -66,12 +66,6 @@ bool Log::writesAtOnce(const Kind& kind, bool newText) {
     return newText ? kind.newTextsWritten < kWrittenPerSecond : kind.written < kWrittenPerSecond;
 }
 
-std::vector<Log::Kind*> Log::allKindsLocked() {
-    std::vector<Kind*> all;
-    for (Kind& kind : kinds) all.push_back(&kind);
-    return all;
-}
-
 void Log::write(std::string text) {
     const std::lock_guard lock(mutex);
     const Ticks now = clock();
@@ -95,7 +89,7 @@ void Log::write(std::string text) {
         return;
     }
 
-    writeCountsLocked(allKindsLocked());  // whatever was held back came before this line
+    writeCountsLocked(std::nullopt);  // whatever was held back came before this line
     sink(now, text);
     if (kind == kinds.end()) {
         if (kinds.size() < kKindsFollowed)
@@ -116,7 +110,7 @@ void Log::flush() {
 
 void Log::flushAll() {
     const std::lock_guard lock(mutex);
-    writeCountsLocked(allKindsLocked());
+    writeCountsLocked(std::nullopt);
     kinds.clear();
 }
 
@@ -136,8 +130,12 @@ void Log::flushAsTheyFallDue() {
     }
 }
 
-void Log::writeCountsLocked(std::vector<Kind*> counted) {
-    std::erase_if(counted, [](const Kind* kind) { return kind->held.lines == 0; });
+void Log::writeCountsLocked(std::optional<Ticks> secondsEndedBy) {
+    std::vector<Kind*> counted;  // no allocation while nothing is held back, as is usual
+    for (Kind& kind : kinds) {
+        const bool due = !secondsEndedBy || *secondsEndedBy - kind.since >= kSecondMs;
+        if (kind.held.lines > 0 && due) counted.push_back(&kind);
+    }
     // The times may wrap around; a count waits for a second at most, so the difference orders them.
     std::ranges::stable_sort(counted, [](const Kind* one, const Kind* other) {
         return static_cast<std::int32_t>(one->held.last - other->held.last) < 0;
@@ -160,11 +158,7 @@ void Log::writeCountsLocked(std::vector<Kind*> counted) {
 }
 
 void Log::endSecondsLocked(Ticks now) {
-    std::vector<Kind*> due;
-    for (Kind& kind : kinds) {
-        if (now - kind.since >= kSecondMs) due.push_back(&kind);
-    }
-    writeCountsLocked(due);
+    writeCountsLocked(now);
     std::erase_if(kinds, [&](Kind& kind) {
         if (now - kind.since < kSecondMs) return false;
         if (!kind.flooded) return true;

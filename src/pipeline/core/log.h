@@ -84,9 +84,9 @@ private:
 
     /// Whether a line of that kind is written at once, by whether its text was written already.
     static bool writesAtOnce(const Kind& kind, bool newText);
-    std::vector<Kind*> allKindsLocked();
-    /// Writes the counts held back by those kinds in the order of their last lines.
-    void writeCountsLocked(std::vector<Kind*> kinds);
+    /// Writes the counts held back, in the order of their last lines: all of them, or those of the
+    /// kinds whose second is over by then.
+    void writeCountsLocked(std::optional<Ticks> secondsEndedBy);
     /// Writes the counts whose second is over; starts a new second for a kind that flooded the
     /// last one, and forgets the others.
     void endSecondsLocked(Ticks now);
