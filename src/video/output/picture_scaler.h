@@ -69,7 +69,7 @@ private:
     FrameSize to;
     // The library writes a line in blocks, past the end of a narrow one: it scales into planes
     // with room for that, of which the picture is then copied.
-    std::array<AlignedBuffer, 3> roomy;
+    std::array<AlignedBuffer, kPlanes> roomy;
     Pitches roomyPitches{};
 };
 
