@@ -6,7 +6,8 @@
 #include "support/desktop.h"
 #include "support/waiting.h"
 
-// Last, for its macros.
+// Last, for their macros.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace ombrix::test {
@@ -63,7 +64,9 @@ protected:
 
     /// Presses of `key` that SDL hands on, once the display server has sent what it has.
     int pressesOf(SDLKey key) const {
-        desktop.run("xdotool sleep 0");  // a round trip of the display server's own
+        SDL_SysWMinfo info{};
+        SDL_VERSION(&info.version);
+        if (SDL_GetWMInfo(&info) > 0) XSync(info.info.x11.display, False);  // a round trip
         SDL_PumpEvents();
         SDL_Event events[128];
         const int found = SDL_PeepEvents(events, std::size(events), SDL_GETEVENT, SDL_KEYDOWNMASK);
