@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace ombrix::platform {
 namespace {
@@ -17,6 +18,15 @@ bool setOption(const Descriptor& socket, int level, int option, const auto& valu
 
 }  // namespace
 
+std::optional<Ipv4Address> readIpv4Address(const std::string& text) {
+    // inet_aton() ends the text at a blank or a null and takes the address before it.
+    constexpr std::string_view kEnds(" \t\n\v\f\r\0", 7);
+    in_addr address{};
+    if (text.find_first_of(kEnds) != text.npos || inet_aton(text.c_str(), &address) == 0)
+        return std::nullopt;
+    return address.s_addr;
+}
+
 MulticastSocket::MulticastSocket()
     : socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)),
       wakeUp(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -25,18 +35,16 @@ bool MulticastSocket::sharePort() {
     return setOption(socket, SOL_SOCKET, SO_REUSEADDR, 1);
 }
 
-bool MulticastSocket::bind(const std::string& group, std::uint16_t port) {
+bool MulticastSocket::bind(Ipv4Address group, std::uint16_t port) {
     // What is no group is left for join() to refuse.
-    const in_addr_t wanted = inet_addr(group.c_str());
     const sockaddr_in address{.sin_family = AF_INET,
                               .sin_port = htons(port),
-                              .sin_addr = {IN_MULTICAST(ntohl(wanted)) ? wanted : INADDR_ANY}};
+                              .sin_addr = {IN_MULTICAST(ntohl(group)) ? group : INADDR_ANY}};
     return ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-bool MulticastSocket::join(const std::string& group, const std::string& interface) {
-    const ip_mreq request{{inet_addr(group.c_str())},
-                          {interface.empty() ? INADDR_ANY : inet_addr(interface.c_str())}};
+bool MulticastSocket::join(Ipv4Address group, const std::string& interface) {
+    const ip_mreq request{{group}, {interface.empty() ? INADDR_ANY : inet_addr(interface.c_str())}};
     // By default the group would also come in where another program has joined it.
     return setOption(socket, IPPROTO_IP, IP_MULTICAST_ALL, 0) &&
            setOption(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, request);

@@ -9,6 +9,14 @@
 
 namespace ombrix::platform {
 
+/// In network byte order.
+using Ipv4Address = std::uint32_t;
+
+/// The address that the text spells in dotted form (as "239.1.1.1", or the shorter and the octal
+/// and hexadecimal forms that such addresses have always been read in), with nothing before or
+/// after it; none for any other text.
+std::optional<Ipv4Address> readIpv4Address(const std::string& text);
+
 /// A UDP socket that receives one IPv4 multicast group. After a failure errno says why.
 class MulticastSocket {
 public:
@@ -19,10 +27,10 @@ public:
     bool sharePort();
 
     /// Takes only what is sent to that group and port, whoever else uses the port.
-    bool bind(const std::string& group, std::uint16_t port);
+    bool bind(Ipv4Address group, std::uint16_t port);
 
     /// `interface` is a local address, or empty to let the system choose.
-    bool join(const std::string& group, const std::string& interface);
+    bool join(Ipv4Address group, const std::string& interface);
 
     bool setReceiveBuffer(int bytes);
     bool setSendBuffer(int bytes);

@@ -91,19 +91,31 @@ TEST_F(Sources, ARecordingNeverTouchesAnExistingFile) {
 }
 
 TEST_F(Sources, ABadAddressGivesItsMessage) {
-    const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"239.1.1.1", "", "No port specified!"},
-        {"239.1.1.1:x", "", "Invalid port specified!"},
-        {"239.1.1.1:65536", "", "Invalid port specified!"},
-        {"127.0.0.1:1234", "", "Error on IP_ADD_MEMBERSHIP: Winsock error 22"},
-        {"a:b:1234", "", "Error on IP_ADD_MEMBERSHIP: Winsock error 22"},
-        {"239.1.1.1:1234", "192.0.2.1", "Error on IP_ADD_MEMBERSHIP: Winsock error 19"}};
-    for (const auto& [address, interface, message] : cases) {
+    constexpr auto kBad = SourceFault::BadAddress;
+    constexpr auto kCannotJoin = SourceFault::CannotJoin;
+    const std::tuple<const char*, const char*, const char*, SourceFault> cases[] = {
+        {"239.1.1.1", "", "No port specified!", kBad},
+        {"239.1.1.1:x", "", "Invalid port specified!", kBad},
+        {"239.1.1.1:", "", "Invalid port specified!", kBad},
+        {"239.1.1.1:65536", "", "Invalid port specified!", kBad},
+        // Each of these would be some other port if it were cut to 16 bits or read up to a letter.
+        {"239.1.1.1:70536", "", "Invalid port specified!", kBad},
+        {"239.1.1.1:4294968530", "", "Invalid port specified!", kBad},
+        {"239.1.1.1:-64302", "", "Invalid port specified!", kBad},
+        {"239.1.1.1:1234x", "", "Invalid port specified!", kBad},
+        {"999.1.1.1:1234", "", "Invalid group address specified!", kBad},
+        {"239.1.1.1 x:1234", "", "Invalid group address specified!", kBad},
+        {"a:b:1234", "", "Invalid group address specified!", kBad},
+        {"127.0.0.1:1234", "", "Error on IP_ADD_MEMBERSHIP: Winsock error 22", kCannotJoin},
+        {"239.1.1.1:1234", "192.0.2.1", "Error on IP_ADD_MEMBERSHIP: Winsock error 19",
+         kCannotJoin}};
+    for (const auto& [address, interface, message, fault] : cases) {
         const CapturedLog log;
         udpSource source(context, interface, directory / "a.ts");
-        EXPECT_FALSE(source.open(address));
+        EXPECT_FALSE(source.open(address)) << address;
         EXPECT_FALSE(source.can_record() || source.is_recording() || source.is_running());
         EXPECT_THAT(log.text(), HasSubstr(std::string("udpSource: ") + message + "\n"));
+        EXPECT_EQ(source.fault(), fault) << address;
     }
 }
 

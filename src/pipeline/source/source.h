@@ -14,7 +14,7 @@ enum class SourceFault {
     None,
     FileNotFound,
     FileUnreadable,
-    BadAddress,  // no port, or port 0
+    BadAddress,  // no port, a port that is no number from 1 to 65535, or a group that is no address
     CannotJoin,
     NotTransportStream,
     NoProgram,  // packets, but no program tables among them

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
+#include <cstdint>
 
 #include "pipeline/core/log.h"
 #include "pipeline/demux/mpeg_demux.h"
@@ -21,6 +22,16 @@ std::string winsock_error_text() {
 bool required(bool done, const char* failure) {
     if (!done) logLine("udpSource: %s: %s", failure, winsock_error_text().c_str());
     return done;
+}
+
+/// A number from 1 to 65535, in digits alone. Anything else is a mistake in the list, and to take
+/// it for some port, as cutting it to 16 bits would, could receive another channel.
+std::optional<std::uint16_t> readPort(std::string_view text) {
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    const bool whole = error == std::errc() && end == text.data() + text.size();
+    if (!whole || port == 0 || port > UINT16_MAX) return std::nullopt;
+    return static_cast<std::uint16_t>(port);
 }
 
 void desired(bool done, const char* option) {
@@ -47,21 +58,21 @@ void udpSource::set_record_file(const std::string& name) {
 }
 
 bool udpSource::open(const std::string& address) {
+    const auto badAddress = [this](const char* message) {
+        logLine("udpSource: %s", message);
+        set_fault(SourceFault::BadAddress);
+        return false;
+    };
     const std::size_t colon = address.rfind(':');
-    if (colon == address.npos) {
-        logLine("udpSource: No port specified!");
-        set_fault(SourceFault::BadAddress);
-        return false;
-    }
-    const auto port = static_cast<std::uint16_t>(std::strtol(&address[colon + 1], nullptr, 10));
-    if (port == 0) {
-        logLine("udpSource: Invalid port specified!");
-        set_fault(SourceFault::BadAddress);
-        return false;
-    }
-    const std::string group = address.substr(0, colon);
-    logLine("udpSource: Connecting to %s, port %d", group.c_str(), port);
-    if (!connect(group, port)) {
+    if (colon == address.npos) return badAddress("No port specified!");
+    const auto port = readPort(std::string_view(address).substr(colon + 1));
+    if (!port) return badAddress("Invalid port specified!");
+    const std::string groupText = address.substr(0, colon);
+    const auto group = platform::readIpv4Address(groupText);
+    if (!group) return badAddress("Invalid group address specified!");
+
+    logLine("udpSource: Connecting to %s, port %d", groupText.c_str(), *port);
+    if (!connect(*group, *port)) {
         set_fault(SourceFault::CannotJoin);
         return false;
     }
@@ -70,7 +81,7 @@ bool udpSource::open(const std::string& address) {
     return true;
 }
 
-bool udpSource::connect(const std::string& group, std::uint16_t port) {
+bool udpSource::connect(platform::Ipv4Address group, std::uint16_t port) {
     platform::MulticastSocket opened;
     if (!required(opened.is_open(), "Error opening socket")) return false;
     desired(opened.sharePort(), "SO_REUSEADDR");

@@ -16,7 +16,8 @@ public:
     udpSource(const PipelineContext& context, std::string interface, const std::string& recordFile);
     ~udpSource() override;
 
-    /// The address is the group, ':' and the port.
+    /// The address is the group, ':' and the port. A group that is no IPv4 address or a port that
+    /// is none is a bad address, and makes no socket.
     bool open(const std::string& address) override;
 
     bool can_record() const override { return socket.has_value(); }
@@ -24,7 +25,7 @@ public:
     bool is_recording() const override { return can_record() && recording; }
 
 private:
-    bool connect(const std::string& group, std::uint16_t port);
+    bool connect(platform::Ipv4Address group, std::uint16_t port);
     void run(std::stop_token stop) override;
     void receive(const std::stop_token& stop);
 
