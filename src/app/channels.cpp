@@ -82,6 +82,17 @@ bool setChannel(Player& player, int number) {
     return opened;
 }
 
+bool setStartChannel(Player& player) {
+    Options& options = player.options;
+    const int count = player.channelTable.count();
+    if (const int wanted = options.channel; wanted < 1 || wanted > count) {
+        logLine("Main: Start channel %d is not a channel of %s (1 to %d); 1 is used", wanted,
+                options.channellist.str().c_str(), count);
+        options.channel = 1;
+    }
+    return setChannel(player, options.channel);
+}
+
 bool playFile(Player& player, const std::string& path) {
     if (path.empty() || !closeChannel(player)) return false;
     platform::pauseThread(kPauseBetweenChannelsMs);

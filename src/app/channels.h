@@ -16,6 +16,10 @@ bool closeChannel(Player& player);
 bool setChannel(Player& player, int number);
 bool playFile(Player& player, const std::string& path);
 
+/// Plays the start channel of the options. One that is not in the list is named, and the first
+/// channel plays and is the start channel in its place.
+bool setStartChannel(Player& player);
+
 /// They go round at the ends of the list.
 void nextChannel(Player& player);
 void previousChannel(Player& player);

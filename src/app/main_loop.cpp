@@ -71,7 +71,7 @@ void startUp(Player& player) {
         failWith(player, formatText("Unable to open channels list file!\n\n(Filename: '%s')",
                                     options.channellist.str().c_str()));
     }
-    setChannel(player, options.channel);
+    setStartChannel(player);
     if (!options.silent) startPlayback(player);
     SDL_EnableKeyRepeat(kKeyRepeatDelayMs, kKeyRepeatIntervalMs);
     player.ui.createTrayIcon();

@@ -80,6 +80,25 @@ TEST_F(Playing, SurfingGoesRoundAtItsPace) {
     EXPECT_EQ(channelAt(start + 16002), 1);
 }
 
+TEST_F(Playing, AStartChannelThatIsNotInTheListIsNamedAndTheFirstPlaysInstead) {
+    // 0 is what a quit saves while a file plays, with the channel remembered.
+    for (const auto& [wanted, played] : {std::pair{12, 12}, {1, 1}, {0, 1}, {13, 1}, {-1, 1}}) {
+        const CapturedLog log;
+        player.options.channel = wanted;
+        EXPECT_TRUE(setStartChannel(player));
+        EXPECT_EQ(player.channelTable.current, played) << wanted;
+        EXPECT_EQ(player.options.channel, played) << wanted;
+        EXPECT_THAT(player.titleInfo.caption(),
+                    HasSubstr("Channel " + std::to_string(played) + ": News, Volume"));
+        EXPECT_EQ(countOf(log.text(), "] Main: "), wanted == played ? 0 : 1) << wanted;
+        closeChannel(player);
+        if (wanted == played) continue;
+        EXPECT_THAT(log.text(),
+                    HasSubstr("] Main: Start channel " + std::to_string(wanted) +
+                              " is not a channel of channels.txt (1 to 12); 1 is used\n"));
+    }
+}
+
 TEST_F(Playing, ARecordingIsEndedOnlyWithConsent) {
     setChannel(player, 1);
     toggleRecording(player);
