@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
-#include <span>
 #include <utility>
 
 #include "options/lines.h"
@@ -110,16 +110,35 @@ void setDeinterlaceMode(Options& options, std::string_view name, const Origin& o
     setMode(options.deinterlace, kDeinterlaceModes, "a deinterlacer", name, origin);
 }
 
-/// The number that the text holds, or else the fallback, which is then reported.
-int numberOr(std::string_view text, int fallback, const Origin& origin) {
-    if (const auto number = readInteger(text)) return *number;
-    reportUnusable(origin, "a usable number", std::to_string(fallback));
+/// The numbers that a value can mean, with the words that name them in a message about another.
+struct Meaning {
+    int least;
+    const char* described;
+};
+
+constexpr Meaning kAnyNumber{INT_MIN, ""};
+/// A negative time would wrap around to an arbitrary deadline.
+constexpr Meaning kMinutes{0, "a time (0 minutes or more)"};
+/// Neither the lag of the picture behind the stream nor the time on a channel while surfing can
+/// be less than none.
+constexpr Meaning kDelayMs{0, "a delay (0 ms or more)"};
+
+/// The number that the text holds if it can be meant, or else the fallback, which is then
+/// reported.
+int numberOr(std::string_view text, int fallback, const Origin& origin,
+             const Meaning& meaning = kAnyNumber) {
+    const auto number = readInteger(text);
+    if (number && *number >= meaning.least) return *number;
+    reportUnusable(origin, number ? meaning.described : "a usable number",
+                   std::to_string(fallback));
     return fallback;
 }
 
-/// A negative time would wrap around to an arbitrary deadline, so it counts as none.
-void setTimer(Options& options, int minutes) {
-    options.timer = std::max(minutes, 0);
+/// Any number but 0 is on, as it has always been read; one that is neither 0 nor 1 is named.
+bool flagOf(std::string_view text, const Origin& origin) {
+    const int number = numberOr(text, 0, origin);
+    if (number != 0 && number != 1) reportUnusable(origin, "a flag (0 or 1)", "1");
+    return number != 0;
 }
 
 /// One option of the command line, in the forms that it may be given in; "" fills up the rest.
@@ -155,17 +174,23 @@ const CommandOption* commandOptionOf(std::string_view argument) {
     return nullptr;
 }
 
-/// The arguments that are neither an option nor the value after one. They change nothing, but a
-/// mistyped option would otherwise go unnoticed.
-void reportUnknownArguments(std::span<char*> arguments) {
+/// The arguments that the parse has left, which are neither an option that it took nor the value
+/// after one. They change nothing, but a mistyped option would otherwise go unnoticed. An option
+/// that it left is one given again, by any of its forms, since each is asked for once.
+void reportArgumentsLeft(const OptionParser& line) {
+    const auto arguments = line.argument_entries();
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
+        const auto& [argument, taken] = arguments[i];
+        if (taken) continue;
         if (const CommandOption* option = commandOptionOf(argument)) {
-            if (option->takesValue) ++i;
+            std::string given = argument;
+            if (option->takesValue && i + 1 < arguments.size() && !arguments[i + 1].taken)
+                given += ' ' + arguments[++i].text;
+            logLine("Main: Option %s is given more than once; this one is ignored", given.c_str());
         } else if (argument.starts_with('-') || argument.starts_with('/')) {
-            logLine("Main: Option %s is unknown; it is ignored", arguments[i]);
+            logLine("Main: Option %s is unknown; it is ignored", argument.c_str());
         } else {
-            logLine("Main: Argument %s follows no option; it is ignored", arguments[i]);
+            logLine("Main: Argument %s follows no option; it is ignored", argument.c_str());
         }
     }
 }
@@ -218,26 +243,31 @@ void readIniFile(Options& options, const std::string& path) {
         const auto* variable = file.lookup_variable(key);
         return variable ? variable->text : std::string(fallback);
     };
-    const auto number = [&](std::string_view key, int fallback) {
+    const auto number = [&](std::string_view key, int fallback,
+                            const Meaning& meaning = kAnyNumber) {
         const auto* variable = file.lookup_variable(key);
-        return variable ? numberOr(variable->text, fallback, fromFile(path, key, variable->text))
+        return variable ? numberOr(variable->text, fallback, fromFile(path, key, variable->text),
+                                   meaning)
                         : fallback;
     };
     const auto mode = [&](std::string_view key, std::string_view fallback, auto set) {
         const std::string name = text(key, fallback);
         set(options, name, fromFile(path, key, name));
     };
-    const auto flag = [&](std::string_view key) { return number(key, 0) != 0; };
+    const auto flag = [&](std::string_view key) {
+        const auto* variable = file.lookup_variable(key);
+        return variable && flagOf(variable->text, fromFile(path, key, variable->text));
+    };
     const Options defaults;
 
     options.rememberchannel = flag("general/rememberchannel");
     options.channel = number("general/channel", defaults.channel);
-    setTimer(options, number("general/timer", 0));
-    options.delay = number("general/delay", defaults.delay);
+    options.timer = number("general/timer", 0, kMinutes);
+    options.delay = number("general/delay", defaults.delay, kDelayMs);
     if (const std::string list = text("general/channellist"); !list.empty())
         options.channellist.assign(list);
     options.channelsurfingdelay =
-        number("general/channelsurfingdelay", defaults.channelsurfingdelay);
+        number("general/channelsurfingdelay", defaults.channelsurfingdelay, kDelayMs);
     options.hidemouseinfullscreendelay =
         number("general/hidemouseinfullscreendelay", defaults.hidemouseinfullscreendelay);
 
@@ -306,7 +336,6 @@ std::string quoteIniValue(std::string_view text) {
 
 void parseCommandLine(Options& options, int argc, char** argv,
                       const std::function<void()>& quitWithSaving) {
-    reportUnknownArguments(std::span(argv, argc).subspan(std::min(argc, 1)));
     OptionParser line(argc, argv);
     // The first form that is given; the parser's cursor then stands at it.
     const auto given = [&](const CommandOption& option) -> std::optional<std::string_view> {
@@ -328,9 +357,10 @@ void parseCommandLine(Options& options, int argc, char** argv,
                          Origin{"Option " + std::string(*form) + (text.empty() ? "" : " " + text),
                                 !text.empty()});
     };
-    const auto numberOf = [&](const CommandOption& option, int fallback) -> std::optional<int> {
+    const auto numberOf = [&](const CommandOption& option, int fallback,
+                              const Meaning& meaning = kAnyNumber) -> std::optional<int> {
         const auto value = valueOf(option);
-        return value ? std::optional(numberOr(value->first, fallback, value->second))
+        return value ? std::optional(numberOr(value->first, fallback, value->second, meaning))
                      : std::nullopt;
     };
     const auto modeOf = [&](const CommandOption& option, std::string_view fallback, auto set) {
@@ -347,10 +377,11 @@ void parseCommandLine(Options& options, int argc, char** argv,
     }
     if (const auto address = textOf(kInterface, "")) options.interface.assign(*address);
     if (const auto channel = numberOf(kChannel, 1)) options.channel = *channel;
-    if (!options.fullscreen) options.fullscreen = has(kFullScreen);
-    if (!options.silent) options.silent = has(kSilent);
-    if (!options.winfast) options.winfast = has(kWinFast);
-    if (const auto minutes = numberOf(kTimer, 0)) setTimer(options, *minutes);
+    // Each is asked for whatever is set already, so that it counts as taken.
+    if (has(kFullScreen)) options.fullscreen = true;
+    if (has(kSilent)) options.silent = true;
+    if (has(kWinFast)) options.winfast = true;
+    if (const auto minutes = numberOf(kTimer, 0, kMinutes)) options.timer = *minutes;
     if (const auto file = textOf(kRecordFile, "")) {
         options.recording = true;
         options.recordfile.assign(*file);
@@ -368,6 +399,7 @@ void parseCommandLine(Options& options, int argc, char** argv,
         options.ppenabled = true;
         options.ppmode.assign(*filters);
     }
+    reportArgumentsLeft(line);
 }
 
 void printUsage() {

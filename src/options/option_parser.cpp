@@ -56,6 +56,7 @@ void OptionParser::parse_argument_list(const Texts& elements) {
         if (const auto equals = argument.find('='); equals != argument.npos)
             define_variable(argument.substr(0, equals), argument.substr(equals + 1));
     }
+    taken.assign(arguments.size(), false);
 }
 
 std::string OptionParser::apply_section_label(std::string_view name, Texts& stack) {
@@ -112,6 +113,7 @@ bool OptionParser::find_option(std::string_view name) {
         for (std::size_t i = from; i < to; ++i) {
             if (arguments[i] != term) continue;
             cursor = i;
+            taken[i] = true;
             return true;
         }
         return false;
@@ -129,8 +131,9 @@ bool OptionParser::find_any_option(Forms forms) {
 std::string OptionParser::next_argument(std::string_view fallback) {
     if (last_search_failed) return std::string(fallback);
     cursor = std::min(cursor + 1, arguments.size());
-    if (cursor == arguments.size() || arguments[cursor].empty()) return std::string(fallback);
-    return arguments[cursor];
+    if (cursor == arguments.size()) return std::string(fallback);
+    taken[cursor] = true;
+    return arguments[cursor].empty() ? std::string(fallback) : arguments[cursor];
 }
 
 std::string OptionParser::value_after_option(std::string_view fallback, Forms forms) {
@@ -139,6 +142,12 @@ std::string OptionParser::value_after_option(std::string_view fallback, Forms fo
 
 int OptionParser::value_after_option(int fallback, Forms forms) {
     return readInteger(value_after_option("", forms)).value_or(fallback);
+}
+
+std::vector<OptionParser::argument_entry> OptionParser::argument_entries() const {
+    std::vector<argument_entry> entries;
+    for (std::size_t i = 1; i < arguments.size(); ++i) entries.push_back({arguments[i], taken[i]});
+    return entries;
 }
 
 }  // namespace ombrix

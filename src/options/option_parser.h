@@ -66,6 +66,16 @@ public:
     std::string value_after_option(std::string_view fallback, Forms forms);
     int value_after_option(int fallback, Forms forms);
 
+    struct argument_entry {
+        std::string text;
+        /// Whether a search has found it or `next_argument` has given it.
+        bool taken;
+    };
+
+    /// The arguments after the first as the searches see them: without the empty ones, with the
+    /// expressions replaced and the section in front. For the caller to report what it left.
+    std::vector<argument_entry> argument_entries() const;
+
 private:
     using Texts = std::vector<std::string>;
 
@@ -94,6 +104,8 @@ private:
     std::string section;
     /// The first is the name of the program or of the file.
     Texts arguments;
+    /// One for each argument, set as a search finds it or `next_argument` gives it.
+    std::vector<bool> taken;
     std::size_t cursor = 0;
     bool wrap_search = true;
     bool last_search_failed = true;

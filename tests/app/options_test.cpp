@@ -310,6 +310,24 @@ TEST_F(OptionsTest, SaysWhichValueCannotBeUsedAndWhatIsUsedInstead) {
         {preset, {"-c", "2", "3"}, "Argument 3 follows no option; it is ignored", "channel=2"},
         {preset, {"-c", "2", "-fi", "/tmp/a.ts", "-f", "--output", "GDI", "-cl", "-x"}, "",
          "mode=gdi"},
+        // The report follows the parser, which drops empty arguments and searches on from where
+        // it stands.
+        {preset, {"-c", "", "5"}, "", "channel=5"},
+        {preset, {"-t", "1", "-c", "2", "-t", "3"},
+         "Option -t 1 is given more than once; this one is ignored", "timer=3"},
+        {"[output] fullscreen=1", {"-f"}, "", "fullscreen=1"},
+        {preset, {"-t", "-5"}, "Option -t -5 is not a time (0 minutes or more); 0 is used",
+         "timer=0"},
+        {"[general] timer=-5", {}, in + "general/timer=-5 is not a time (0 minutes or more); 0 is "
+         "used", "timer=0"},
+        {"[general] delay=-5", {}, in + "general/delay=-5 is not a delay (0 ms or more); 700 is "
+         "used", "delay=700"},
+        {"[general] channelsurfingdelay=-1", {}, in + "general/channelsurfingdelay=-1 is not a "
+         "delay (0 ms or more); 8000 is used", "channelsurfingdelay=8000"},
+        {"[output] fullscreen=7", {}, in + "output/fullscreen=7 is not a flag (0 or 1); 1 is used",
+         "fullscreen=1"},
+        {"[general] delay=0 hidemouseinfullscreendelay=-1 [output] fullscreen=1", {}, "",
+         "hidemouseinfullscreendelay=-1"},
         {"[output] mode=foo", {}, in + "output/mode=foo is not an output mode" + modes +
          "opengl is used", "mode=opengl"},
         {"[output]\ndeinterlace=\n", {}, in + "output/deinterlace= is not a deinterlacer" +
