@@ -129,7 +129,7 @@ struct Sent {
 std::vector<Sent> broadcast(std::int64_t pcrMs) {
     constexpr std::int64_t kStartMs = 100000, kLengthMs = 15000;
     std::vector<Sent> sent;
-    for (std::int64_t at = 0; at < kLengthMs; at += pcrMs) {
+    for (std::int64_t at = 0; pcrMs > 0 && at < kLengthMs; at += pcrMs) {
         sent.push_back({at, true, Timeline::Unit::Video, kStartMs + at});
     }
     for (std::int64_t picture = 0; picture * 40 < kLengthMs; ++picture) {
@@ -208,36 +208,91 @@ TEST(Timeline, DamagedPcrsChangeNoTimeStampWhateverTheirDistance) {
     }
 }
 
+/// What jumps in a stream: its PCRs with its time stamps, as at a splice or where two recordings
+/// are joined, or its time stamps alone, as behind a multiplexer that keeps its clock when the
+/// encoder restarts.
+enum class Jumping { All, StampsOnly };
+
+struct Jump {
+    std::int64_t pcrMs;  // apart; 0 for a program without PCRs
+    bool isLive;
+    Jumping jumping;
+    std::int64_t jumpMs;
+    std::int64_t afterPcrMs;     // where the jump falls, after a PCR sent at 5 s
+    std::int64_t firstPcrOffMs;  // the first PCR of the new time base is damaged by this much
+};
+
+std::ostream& operator<<(std::ostream& out, const Jump& j) {
+    return out << (j.isLive ? "live" : "file") << ", PCRs " << j.pcrMs << " ms apart, "
+               << (j.jumping == Jumping::All ? "jump " : "stamps jump ") << j.jumpMs << " ms "
+               << j.afterPcrMs << " ms after a PCR, its first PCR off by " << j.firstPcrOffMs;
+}
+
+/// Every unit has a time, but where only the units tell the jump, the first of each stream after
+/// it, which its decoder shows one duration after the one before. Those after the jump go on where
+/// those before it stopped, with at most the pause that the stamps themselves leave.
+void judge(const Jump& jump) {
+    const std::int64_t jumpAtMs = 5000 + jump.afterPcrMs;
+    std::vector<Sent> stream = broadcast(jump.pcrMs);
+    bool isDamaged = false;
+    for (Sent& s : stream) {
+        if (s.atMs < jumpAtMs) continue;
+        if (!s.isPcr || jump.jumping == Jumping::All) s.ms += jump.jumpMs;
+        if (s.isPcr && !isDamaged) s.ms += jump.firstPcrOffMs, isDamaged = true;
+    }
+    const auto times = mapped(stream, jump.isLive);
+    for (const Timeline::Unit unit : {Timeline::Unit::Video, Timeline::Unit::Audio}) {
+        // How much later than its stamp says each unit of the stream comes.
+        std::optional<std::int64_t> lateBefore, lateAfter;
+        bool firstAfter = true;
+        for (std::size_t i = 0; i < stream.size(); ++i) {
+            const Sent& s = stream[i];
+            if (s.isPcr || s.unit != unit) continue;
+            const bool after = s.atMs >= jumpAtMs;
+            if (after && std::exchange(firstAfter, false) && times[i] == kNoTime) continue;
+            ASSERT_NE(times[i], kNoTime) << jump << ", stamp " << i;
+            const std::int64_t lateMs = msAfter(*times[i], s.ms - (after ? jump.jumpMs : 0));
+            std::optional<std::int64_t>& late = after ? lateAfter : lateBefore;
+            if (!late) late = lateMs;
+            ASSERT_EQ(lateMs, *late) << jump << ", stamp " << i;
+        }
+        // A damaged first PCR leaves the new time base to be known by the next one.
+        const std::int64_t laterPcrMs = jump.firstPcrOffMs != 0 ? 40 : 0;
+        const std::int64_t pauseMs = *lateAfter - *lateBefore;
+        EXPECT_GE(pauseMs, 0) << jump << ", unit " << static_cast<int>(unit);
+        EXPECT_LE(pauseMs, 100 + laterPcrMs + std::clamp<std::int64_t>(jump.jumpMs, 0, 1000))
+            << jump << ", unit " << static_cast<int>(unit);
+    }
+}
+
 TEST(Timeline, ARealJumpLosesNoUnitAndLeavesNoLongPause) {
-    constexpr std::int64_t kJumpsMs[] = {-3600000, -5000, -2500, -1000, 500, 1000, 5000, 3600000};
-    constexpr std::int64_t kJumpAtMs = 5000;  // where a PCR is sent, however far apart they lie
-    for (const std::int64_t pcrMs : {40, 2500}) {
-        for (const bool isLive : {false, true}) {
-            for (const std::int64_t jumpMs : kJumpsMs) {
-                std::vector<Sent> stream = broadcast(pcrMs);
-                for (Sent& s : stream) s.ms += s.atMs >= kJumpAtMs ? jumpMs : 0;
-                const auto times = mapped(stream, isLive);
-                const auto what = testing::Message() << (isLive ? "live" : "file") << ", PCRs "
-                                                     << pcrMs << " ms apart, jump " << jumpMs;
-                for (const Timeline::Unit unit : {Timeline::Unit::Video, Timeline::Unit::Audio}) {
-                    // How much later than its stamp says each unit of the stream comes.
-                    std::optional<std::int64_t> lateBefore, lateAfter;
-                    for (std::size_t i = 0; i < stream.size(); ++i) {
-                        const Sent& s = stream[i];
-                        if (s.isPcr || s.unit != unit) continue;
-                        ASSERT_NE(times[i], kNoTime) << what << ", stamp " << i;
-                        const bool after = s.atMs >= kJumpAtMs;
-                        const std::int64_t lateMs = msAfter(*times[i], s.ms - (after ? jumpMs : 0));
-                        std::optional<std::int64_t>& late = after ? lateAfter : lateBefore;
-                        if (!late) late = lateMs;
-                        ASSERT_EQ(lateMs, *late) << what << ", stamp " << i;
+    constexpr std::int64_t kJumpsMs[] = {-3600000, -5000, -2500, -1000,  -500,
+                                         500,      1000,  5000,  3600000};
+    struct Spacing {
+        std::int64_t pcrMs;
+        std::vector<std::int64_t> jumpsAfterPcrMs;
+    };
+    const Spacing spacings[] = {{40, {0, 20}}, {2500, {0, 500, 1500}}, {0, {0}}};
+    // Bits 14 to 19 of a PCR base, as in the damage that a lone PCR takes.
+    constexpr std::int64_t kFirstPcrDamagesMs[] = {0, -3000, -1000, 3000};
+    for (const auto& [pcrMs, jumpsAfterPcrMs] : spacings) {
+        for (const std::int64_t afterPcrMs : jumpsAfterPcrMs) {
+            for (const Jumping jumping : {Jumping::All, Jumping::StampsOnly}) {
+                for (const std::int64_t offMs : kFirstPcrDamagesMs) {
+                    const bool hasNewPcrs = pcrMs > 0 && jumping == Jumping::All;
+                    if ((pcrMs == 0 && jumping == Jumping::StampsOnly) || (offMs && !hasNewPcrs)) {
+                        continue;
                     }
-                    // The units after the jump go on where those before it stopped, with at most
-                    // the pause that the stamps themselves leave.
-                    const std::int64_t pauseMs = *lateAfter - *lateBefore;
-                    EXPECT_GE(pauseMs, 0) << what << ", unit " << static_cast<int>(unit);
-                    EXPECT_LE(pauseMs, 100 + std::clamp<std::int64_t>(jumpMs, 0, 1000))
-                        << what << ", unit " << static_cast<int>(unit);
+                    for (const bool isLive : {false, true}) {
+                        for (const std::int64_t jumpMs : kJumpsMs) {
+                            // Half a second back, a picture sent ahead of those shown before it
+                            // still seems to go on from them: the next PCR tells the jump.
+                            const bool isToldAtOnce =
+                                pcrMs == 40 && afterPcrMs == 0 && jumping == Jumping::All;
+                            if (jumpMs == -500 && !isToldAtOnce) continue;
+                            judge({pcrMs, isLive, jumping, jumpMs, afterPcrMs, offMs});
+                        }
+                    }
                 }
             }
         }
