@@ -75,22 +75,26 @@ void mpeg_demux::hold_until_tables(const TsPacket& packet) {
 }
 
 void mpeg_demux::start_clock_at_last_held_pcr() {
-    // Reverse iterators, not a reversed view: clang 14 cannot instantiate that view over a deque
-    // with this standard library, and the fuzzers are built with it.
-    for (auto held = held_packets.rbegin(); held != held_packets.rend(); ++held) {
-        const TsPacket packet{*held};
+    // As the timeline will map them once it has played them: a damaged PCR among them is told by
+    // the PCRs and units around it, as it is later on.
+    Timeline trial = timeline;
+    std::optional<StreamTime> last;
+    const stream_table& program = tables.first();
+    for (const auto& bytes : held_packets) {
+        const TsPacket packet{bytes};
+        if (packet.hasError()) continue;
         const auto ticks = packet.pcr();
-        if (packet.pid() != tables.first().pcr_pid || packet.hasError() || !ticks ||
-            packet.isDiscontinuous()) {
-            continue;
+        if (ticks && packet.pid() == program.pcr_pid) {
+            const auto pcr = trial.mapPcr(*ticks, std::nullopt);
+            if (pcr && !packet.isDiscontinuous()) last = pcr;
         }
-        // As the timeline will map it once it has seen the rest.
-        Timeline untouched = timeline;
-        if (const auto pcr = untouched.mapPcr(*ticks, std::nullopt)) {
-            context.timer.sync_pcr(*pcr, stop);
+        const bool isVideo = packet.pid() == program.video_pid;
+        if (!packet.startsUnit() || (!isVideo && packet.pid() != program.audio_pid)) continue;
+        if (const auto start = parsePesStart(packet.payload()); start && start->pts) {
+            trial.mapPts(*start->pts, isVideo ? Timeline::Unit::Video : Timeline::Unit::Audio);
         }
-        return;
     }
+    if (last) context.timer.sync_pcr(*last, stop);
 }
 
 void mpeg_demux::play_out() {
