@@ -152,6 +152,21 @@ TEST(Demux, AFileStartsItsClockWhereItsTablesComeNotAtWhatCameBefore) {
     }
 }
 
+// A program without PCRs gives the null packets' PID as its PCR PID. A file's time stamps must
+// then pace it, or its sound is written as fast as it is read; a live stream is paced by its sender.
+TEST(Demux, TheTimeStampsOfAFileWithoutPcrsSetTheClockAndPaceIt) {
+    StreamBuilder stream = tables(0x1FFF);
+    for (int ms = 1000; ms < 4000; ms += 24) stream.pes(kAudioPid, ms, {3});
+    Rig file;
+    file.feed(stream);
+    ASSERT_TRUE(file.clock.expected_pcr());
+    EXPECT_EQ(file.clock.now(), 300U);  // the first unit's time, less the delay
+
+    Rig live(false);
+    live.feed(stream);
+    EXPECT_FALSE(live.clock.expected_pcr());
+}
+
 TEST(Demux, DamagedPacketsGiveNeitherDataNorTime) {
     const CapturedLog log;
     Rig rig;

@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::uint64_t kPcrsBeforeEvilMode = 25;
 
+// A program without PCRs names the null packets' PID as its PCR PID (ISO/IEC 13818-1, 2.4.4.9).
+constexpr int kNoPcrPid = 0x1FFF;
+
 // Two seconds of a 16 Mbit/s stream: a stream repeats its tables much more often than that.
 constexpr std::size_t kMaxHeldPackets = (4 << 20) / kPacketBytes;
 
@@ -91,10 +94,17 @@ void mpeg_demux::start_clock_at_last_held_pcr() {
         const bool isVideo = packet.pid() == program.video_pid;
         if (!packet.startsUnit() || (!isVideo && packet.pid() != program.audio_pid)) continue;
         if (const auto start = parsePesStart(packet.payload()); start && start->pts) {
-            trial.mapPts(*start->pts, isVideo ? Timeline::Unit::Video : Timeline::Unit::Audio);
+            const StreamTime time =
+                trial.mapPts(*start->pts, isVideo ? Timeline::Unit::Video : Timeline::Unit::Audio);
+            if (time != kNoTime && is_paced_by_units()) last = time;
         }
     }
     if (last) context.timer.sync_pcr(*last, stop);
+}
+
+/// A file without PCRs is paced by its units' times instead, which also set the clock.
+bool mpeg_demux::is_paced_by_units() {
+    return file_mode && tables.first().pcr_pid == kNoPcrPid;
 }
 
 void mpeg_demux::play_out() {
@@ -206,6 +216,7 @@ std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool wai
     const auto unit =
         packet.pid() == current_video_pid ? Timeline::Unit::Video : Timeline::Unit::Audio;
     const StreamTime pts = start->pts ? timeline.mapPts(*start->pts, unit) : kNoTime;
+    if (pts != kNoTime && is_paced_by_units() && !playing_held) context.timer.sync_pcr(pts, stop);
     if (waiting && pts == kNoTime) return std::nullopt;
     startPassed = true;
     return pes_packet{true, pts, start->data};
