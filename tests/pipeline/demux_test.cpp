@@ -153,7 +153,8 @@ TEST(Demux, AFileStartsItsClockWhereItsTablesComeNotAtWhatCameBefore) {
 }
 
 // A program without PCRs gives the null packets' PID as its PCR PID. A file's time stamps must
-// then pace it, or its sound is written as fast as it is read; a live stream is paced by its sender.
+// then pace it, or its sound is written as fast as it is read; a live stream is paced by its
+// sender.
 TEST(Demux, TheTimeStampsOfAFileWithoutPcrsSetTheClockAndPaceIt) {
     StreamBuilder stream = tables(0x1FFF);
     for (int ms = 1000; ms < 4000; ms += 24) stream.pes(kAudioPid, ms, {3});

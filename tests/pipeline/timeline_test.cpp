@@ -118,7 +118,7 @@ TEST(Timeline, TellsAGapFromAJumpByTheTimeStampsAroundIt) {
 
 /// What a multiplexer sends: a PCR every `pcrMs`; a picture every 40 ms, 700 ms ahead of its
 /// time, each predicted one after the two B-pictures shown before it; sound every 24 ms, 200 ms
-/// ahead. Times are milliseconds from 100 s on.
+/// ahead. Times are milliseconds from 100 s on, or from another start.
 struct Sent {
     std::int64_t atMs;  // when it is sent
     bool isPcr;
@@ -126,26 +126,27 @@ struct Sent {
     std::int64_t ms;  // its stamp
 };
 
-std::vector<Sent> broadcast(std::int64_t pcrMs) {
-    constexpr std::int64_t kStartMs = 100000, kLengthMs = 15000;
+std::vector<Sent> broadcast(std::int64_t pcrMs, std::int64_t startMs = 100000) {
+    constexpr std::int64_t kLengthMs = 15000;
     std::vector<Sent> sent;
     for (std::int64_t at = 0; pcrMs > 0 && at < kLengthMs; at += pcrMs) {
-        sent.push_back({at, true, Timeline::Unit::Video, kStartMs + at});
+        sent.push_back({at, true, Timeline::Unit::Video, startMs + at});
     }
     for (std::int64_t picture = 0; picture * 40 < kLengthMs; ++picture) {
         constexpr std::int64_t kShownAfter[] = {2, -1, -1};  // P B B, as they are coded
         const std::int64_t shown = picture + kShownAfter[picture % 3];
-        sent.push_back({picture * 40, false, Timeline::Unit::Video, kStartMs + 700 + 40 * shown});
+        sent.push_back({picture * 40, false, Timeline::Unit::Video, startMs + 700 + 40 * shown});
     }
     for (std::int64_t at = 0; at < kLengthMs; at += 24) {
-        sent.push_back({at, false, Timeline::Unit::Audio, kStartMs + 200 + at});
+        sent.push_back({at, false, Timeline::Unit::Audio, startMs + 200 + at});
     }
     std::ranges::stable_sort(sent, {}, &Sent::atMs);
     return sent;
 }
 
 /// What the timeline makes of each stamp; a live stream's clock follows the sender exactly.
-std::vector<std::optional<StreamTime>> mapped(const std::vector<Sent>& stream, bool isLive) {
+std::vector<std::optional<StreamTime>> mapped(const std::vector<Sent>& stream, bool isLive,
+                                              std::int64_t startMs = 100000) {
     Timeline timeline;
     std::vector<std::optional<StreamTime>> times;
     bool clockIsSet = false;
@@ -156,7 +157,7 @@ std::vector<std::optional<StreamTime>> mapped(const std::vector<Sent>& stream, b
             continue;
         }
         const std::optional<StreamTime> expected =
-            isLive && clockIsSet ? std::optional(static_cast<StreamTime>(100000 + s.atMs))
+            isLive && clockIsSet ? std::optional(static_cast<StreamTime>(startMs + s.atMs))
                                  : std::nullopt;
         times.push_back(timeline.mapPcr(ticks, expected));
         clockIsSet = clockIsSet || times.back();
@@ -214,6 +215,7 @@ TEST(Timeline, DamagedPcrsChangeNoTimeStampWhateverTheirDistance) {
 enum class Jumping { All, StampsOnly };
 
 struct Jump {
+    std::int64_t startMs;
     std::int64_t pcrMs;  // apart; 0 for a program without PCRs
     bool isLive;
     Jumping jumping;
@@ -223,38 +225,56 @@ struct Jump {
 };
 
 std::ostream& operator<<(std::ostream& out, const Jump& j) {
-    return out << (j.isLive ? "live" : "file") << ", PCRs " << j.pcrMs << " ms apart, "
-               << (j.jumping == Jumping::All ? "jump " : "stamps jump ") << j.jumpMs << " ms "
-               << j.afterPcrMs << " ms after a PCR, its first PCR off by " << j.firstPcrOffMs;
+    return out << "from " << j.startMs << " ms, " << (j.isLive ? "live" : "file") << ", PCRs "
+               << j.pcrMs << " ms apart, " << (j.jumping == Jumping::All ? "jump " : "stamps jump ")
+               << j.jumpMs << " ms " << j.afterPcrMs << " ms after a PCR, its first PCR off by "
+               << j.firstPcrOffMs;
 }
 
-/// Every unit has a time, but where only the units tell the jump, the first of each stream after
-/// it, which its decoder shows one duration after the one before. Those after the jump go on where
-/// those before it stopped, with at most the pause that the stamps themselves leave.
+/// Every unit has a time, but where the units tell a jump, those of each stream that come before
+/// it is told: a decoder shows such a unit one duration after the one before. In the order in which
+/// they are shown, those after the jump go on where those before it stopped, with at most the pause
+/// that the stamps themselves leave.
 void judge(const Jump& jump) {
     const std::int64_t jumpAtMs = 5000 + jump.afterPcrMs;
-    std::vector<Sent> stream = broadcast(jump.pcrMs);
+    std::vector<Sent> stream = broadcast(jump.pcrMs, jump.startMs);
     bool isDamaged = false;
     for (Sent& s : stream) {
         if (s.atMs < jumpAtMs) continue;
         if (!s.isPcr || jump.jumping == Jumping::All) s.ms += jump.jumpMs;
         if (s.isPcr && !isDamaged) s.ms += jump.firstPcrOffMs, isDamaged = true;
     }
-    const auto times = mapped(stream, jump.isLive);
+    const auto times = mapped(stream, jump.isLive, jump.startMs);
     for (const Timeline::Unit unit : {Timeline::Unit::Video, Timeline::Unit::Audio}) {
-        // How much later than its stamp says each unit of the stream comes.
-        std::optional<std::int64_t> lateBefore, lateAfter;
-        bool firstAfter = true;
+        struct Shown {
+            std::int64_t sentMs;  // its stamp as it was before the jump
+            bool after;
+            std::optional<StreamTime> time;
+        };
+        std::vector<Shown> shown;
+        bool isTold = false;
         for (std::size_t i = 0; i < stream.size(); ++i) {
             const Sent& s = stream[i];
             if (s.isPcr || s.unit != unit) continue;
             const bool after = s.atMs >= jumpAtMs;
-            if (after && std::exchange(firstAfter, false) && times[i] == kNoTime) continue;
-            ASSERT_NE(times[i], kNoTime) << jump << ", stamp " << i;
-            const std::int64_t lateMs = msAfter(*times[i], s.ms - (after ? jump.jumpMs : 0));
+            isTold = isTold || (after && times[i] != kNoTime);
+            ASSERT_TRUE(times[i] != kNoTime || (after && !isTold)) << jump << ", stamp " << i;
+            shown.push_back({s.ms - (after ? jump.jumpMs : 0), after,
+                             times[i] != kNoTime ? times[i] : std::nullopt});
+        }
+        std::ranges::sort(shown, {}, &Shown::sentMs);
+        const std::int64_t durationMs = unit == Timeline::Unit::Video ? 40 : 24;
+        // How much later than its stamp says each unit of the stream comes.
+        std::optional<std::int64_t> lateBefore, lateAfter;
+        std::optional<StreamTime> previous;
+        for (const auto& [sentMs, after, time] : shown) {
+            const StreamTime at = time ? *time : static_cast<StreamTime>(*previous + durationMs);
+            previous = at;
+            const std::int64_t lateMs = msAfter(at, sentMs);
             std::optional<std::int64_t>& late = after ? lateAfter : lateBefore;
             if (!late) late = lateMs;
-            ASSERT_EQ(lateMs, *late) << jump << ", stamp " << i;
+            ASSERT_EQ(lateMs, *late)
+                << jump << ", unit " << static_cast<int>(unit) << " stamped " << sentMs;
         }
         // A damaged first PCR leaves the new time base to be known by the next one.
         const std::int64_t laterPcrMs = jump.firstPcrOffMs != 0 ? 40 : 0;
@@ -290,7 +310,11 @@ TEST(Timeline, ARealJumpLosesNoUnitAndLeavesNoLongPause) {
                             const bool isToldAtOnce =
                                 pcrMs == 40 && afterPcrMs == 0 && jumping == Jumping::All;
                             if (jumpMs == -500 && !isToldAtOnce) continue;
-                            judge({pcrMs, isLive, jumping, jumpMs, afterPcrMs, offMs});
+                            // An hour on, the time stamps wrap, 3 s after the jump.
+                            for (const std::int64_t startMs :
+                                 {std::int64_t{100000}, kWrapMs - 3608000}) {
+                                judge({startMs, pcrMs, isLive, jumping, jumpMs, afterPcrMs, offMs});
+                            }
                         }
                     }
                 }

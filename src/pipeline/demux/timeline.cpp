@@ -78,6 +78,13 @@ bool goesOn(std::int64_t ptsPosition, std::int64_t furthestPosition) {
     return beyond >= -kMaxUnitBehindMs * kTicksPerMs && beyond <= kMaxUnitBeyondMs * kTicksPerMs;
 }
 
+/// Whether a unit leads a PCR as far as the units of its stream led the PCR before: pictures sent
+/// out of order lag, and units sent in a spurt run ahead.
+bool leadsAsBefore(std::int64_t lead, std::int64_t leadBefore) {
+    const std::int64_t beyond = lead - leadBefore;
+    return beyond >= -kMaxUnitBehindMs * kTicksPerMs && beyond <= kMaxUnitSpurtMs * kTicksPerMs;
+}
+
 bool agree(std::uint32_t pcr, std::uint32_t earlierPcr) {
     const std::int64_t step = ticksAfter(pcr, earlierPcr);
     return step >= -kMaxReorderMs * kTicksPerMs && step <= kMaxPcrIntervalMs * kTicksPerMs;
@@ -114,9 +121,10 @@ std::optional<StreamTime> Timeline::mapPcr(std::uint32_t ticks,
     }
     if (fitsStrays(ticks)) {
         Suspect told{ticks, positionOf(ticks), expected};
-        for (int i = 0; i < 2; ++i) {
-            if (strays[i]) told.leads[i] = strays[i]->furthest - told.literalPosition;
-        }
+        // The first of the sound, which goes in order, and the furthest of the pictures.
+        const std::int64_t soundAt = strays[1] ? strays[1]->earliest : 0;
+        if (strays[0]) told.leads[0] = strays[0]->furthest - told.literalPosition;
+        if (strays[1]) told.leads[1] = soundAt - told.literalPosition;
         suspect = told;
         confirmSuspect();
         return std::nullopt;  // it is the new time base, but the clock waits for the next PCR
@@ -173,13 +181,13 @@ std::int64_t Timeline::reachedByUnits() const {
 
 /// The time base of the units after a suspect tells whether the stream goes on with it.
 Timeline::Fit Timeline::fitOfUnit(std::uint32_t ticks, Unit unit) const {
-    const auto& [furthest, leadAtAnchor, shift] = units[static_cast<int>(unit)];
+    const auto& [furthest, leadAtAnchor, shift, lastStep] = units[static_cast<int>(unit)];
     const std::int64_t position = positionOf(ticks) + shift;
     const std::int64_t leadOverSuspect = ticksAfter(ticks, suspect->ticks);
     const bool fitsSuspect = follows(leadOverSuspect, 0);
     // Ahead of the suspect by as much as the units of its stream were ahead of the last PCR.
     const bool fitsSuspectAsBefore =
-        fitsSuspect && (leadAtAnchor == kUnknown || goesOn(leadOverSuspect, leadAtAnchor));
+        fitsSuspect && (leadAtAnchor == kUnknown || leadsAsBefore(leadOverSuspect, leadAtAnchor));
     // Going on from the units of its stream before it.
     bool fitsTimeBase = furthest != kUnknown && goesOn(position, furthest);
     if (hasPcr) {
@@ -212,8 +220,7 @@ void Timeline::confirmSuspect() {
     const bool isGap = hasPcr && proven.unitsFitBoth && proven.literalPosition > anchorPosition;
     std::int64_t position = proven.literalPosition;
     if (hasPcr && !isGap) {
-        position = proven.expected ? positionOnClock(proven.literalPosition, *proven.expected) -
-                                         excessLead(proven)
+        position = proven.expected ? positionOnClock(proven.literalPosition, *proven.expected)
                                    : placeAfterUnits(proven);
     }
     if (!isGap) units = {}, strays = {};  // those belong to the time before
@@ -227,32 +234,22 @@ void Timeline::confirmSuspect() {
 /// Across a jump in a file, where its time went on to: the units of the new time base come after
 /// those of the old one, which may have run on seconds past its last PCR.
 std::int64_t Timeline::placeAfterUnits(const Suspect& proven) const {
-    std::int64_t position = kUnknown;
-    for (int i = 0; i < 2; ++i) {
-        const auto& [furthest, leadAtAnchor, shift] = units[i];
-        // A stream that has sent nothing since runs as far ahead of the PCR as the others do more
-        // than before.
-        const std::int64_t lead = proven.leads[i] != kUnknown ? proven.leads[i]
-                                  : leadAtAnchor != kUnknown  ? leadAtAnchor + excessLead(proven)
-                                                              : kUnknown;
-        if (furthest == kUnknown || lead == kUnknown) continue;
-        position = std::max(position, furthest + kJoinGapMs * kTicksPerMs - lead);
+    // Sound goes in order, so its new units come where its old ones end: the pictures, sent out of
+    // order, may have their first new ones among the last old ones. They decide without sound.
+    const auto placed = [&](Unit unit) {
+        const auto& [furthest, leadAtAnchor, shift, lastStep] = units[static_cast<int>(unit)];
+        // A stream that has sent nothing since runs as far ahead of the PCRs as before.
+        const std::int64_t noted = proven.leads[static_cast<int>(unit)];
+        const std::int64_t lead = noted != kUnknown ? noted : leadAtAnchor;
+        if (furthest == kUnknown || lead == kUnknown) return kUnknown;
+        const std::int64_t gap =
+            unit == Unit::Audio && lastStep > 0 ? lastStep : kJoinGapMs * kTicksPerMs;
+        return furthest + gap - lead;
+    };
+    for (const Unit unit : {Unit::Audio, Unit::Video}) {
+        if (const std::int64_t position = placed(unit); position != kUnknown) return position;
     }
-    return position != kUnknown ? position : anchorPosition + usualPcrStep;
-}
-
-/// How much further than before the units ran ahead of a PCR that proved a new time base: what a
-/// damaged one is off by. Less is the units' own unevenness.
-std::int64_t Timeline::excessLead(const Suspect& proven) const {
-    std::optional<std::int64_t> excess;
-    for (int i = 0; i < 2; ++i) {
-        const std::int64_t leadBefore = units[i].leadAtAnchor;
-        if (proven.leads[i] == kUnknown || leadBefore == kUnknown) continue;
-        excess =
-            std::min(excess.value_or(proven.leads[i] - leadBefore), proven.leads[i] - leadBefore);
-    }
-    if (!excess || std::abs(*excess) <= kClearlyNearerMs * kTicksPerMs) return 0;
-    return *excess;
+    return anchorPosition + usualPcrStep;
 }
 
 /// Whether the units of some stream went on to a base of their own, on which the PCR lies where
@@ -262,10 +259,11 @@ bool Timeline::fitsUnitsBase(std::uint32_t ticks) const {
         if (base.shift == 0) continue;
         const std::int64_t position = positionOf(ticks) + base.shift;
         bool fits = false;
-        for (const auto& [furthest, leadAtAnchor, shift] : units) {
-            if (shift != base.shift || furthest == kUnknown) continue;
-            const std::int64_t lead = furthest - position;
-            fits = leadAtAnchor != kUnknown ? goesOn(lead, leadAtAnchor) : follows(lead, 0);
+        for (const UnitsSent& sent : units) {
+            if (sent.shift != base.shift || sent.furthest == kUnknown) continue;
+            const std::int64_t lead = sent.furthest - position;
+            fits = sent.leadAtAnchor != kUnknown ? leadsAsBefore(lead, sent.leadAtAnchor)
+                                                 : follows(lead, 0);
             if (!fits) break;
         }
         if (fits) return true;
@@ -279,7 +277,7 @@ bool Timeline::fitsStrays(std::uint32_t ticks) const {
     bool fits = false;
     for (int i = 0; i < 2; ++i) {
         if (!strays[i] || units[i].leadAtAnchor == kUnknown) continue;
-        fits = goesOn(strays[i]->furthest - positionOf(ticks), units[i].leadAtAnchor);
+        fits = leadsAsBefore(strays[i]->furthest - positionOf(ticks), units[i].leadAtAnchor);
         if (!fits) return false;
     }
     return fits;
@@ -337,11 +335,13 @@ void Timeline::noteUnit(std::uint32_t ticks, Unit unit) {
 
 StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit) {
     anchorAtFirst(ticks);
+    bool provedSuspect = false;  // and so lies on the new time base
     if (suspect && !suspect->refuted) {
         switch (fitOfUnit(ticks, unit)) {
         case Fit::Suspect:
             noteUnit(ticks, unit);
             confirmSuspect();
+            provedSuspect = true;
             break;
         case Fit::TimeBase: suspect->refuted = true; break;
         case Fit::Both:
@@ -353,13 +353,17 @@ StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit) {
     }
     const int i = static_cast<int>(unit);
     std::int64_t position = positionOf(ticks) + units[i].shift;
-    if (!fitsOwnBase(position, unit)) {
+    if (!provedSuspect && !fitsOwnBase(position, unit)) {
         const auto followed = followStray(ticks, unit);
         if (!followed) return kNoTime;
         position = *followed;
     }
     strays[i].reset();
-    units[i].furthest = std::max(units[i].furthest, position);
+    UnitsSent& sent = units[i];
+    if (sent.furthest != kUnknown && position > sent.furthest) {
+        sent.lastStep = position - sent.furthest;
+    }
+    sent.furthest = std::max(sent.furthest, position);
     return toMs(position);
 }
 
@@ -405,10 +409,19 @@ std::optional<std::int64_t> Timeline::followStray(std::uint32_t ticks, Unit unit
         stray = Stray{position, position};
         return std::nullopt;
     }
-    // The earliest of them comes first, though pictures are sent out of order.
-    const std::int64_t earliest = std::min(stray->earliest, position);
+    stray->earliest = std::min(stray->earliest, position);
+    stray->furthest = std::max(stray->furthest, position);
+    // Sound goes in order, so two units tell its jump, and where its new units go: each after the
+    // one before, as long as that one lasted. Pictures come out of order, the first new ones maybe
+    // between the last old ones: they follow the sound's new base, or, without sound, start a
+    // picture after the furthest old one once they have gone on past their reordering.
+    const bool isTold = unit == Unit::Audio || other.furthest == kUnknown ||
+                        stray->furthest - stray->earliest > kMaxUnitBehindMs * kTicksPerMs;
+    if (!isTold) return std::nullopt;
+    const std::int64_t gap =
+        unit == Unit::Audio && sent.lastStep > 0 ? sent.lastStep : kJoinGapMs * kTicksPerMs;
     const std::int64_t before = sent.furthest != kUnknown ? sent.furthest : furthestOfAll();
-    if (before != kUnknown) sent.shift = before + kJoinGapMs * kTicksPerMs - earliest;
+    if (before != kUnknown) sent.shift = before + gap - stray->earliest;
     return position + sent.shift;
 }
 

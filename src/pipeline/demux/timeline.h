@@ -62,7 +62,6 @@ private:
     void noteUnit(std::uint32_t ticks, Unit unit);
     void confirmSuspect();
     std::int64_t placeAfterUnits(const Suspect& proven) const;
-    std::int64_t excessLead(const Suspect& proven) const;
     bool fitsOwnBase(std::int64_t position, Unit unit) const;
     bool fitsUnitsBase(std::uint32_t ticks) const;
     bool fitsStrays(std::uint32_t ticks) const;
@@ -79,6 +78,7 @@ private:
         std::int64_t furthest = kUnknown;      // on the timeline, since the last jump
         std::int64_t leadAtAnchor = kUnknown;  // how far they had run ahead of the last PCR
         std::int64_t shift = 0;  // of their own base over that of the PCRs, in ticks, since a jump
+        std::int64_t lastStep = 0;  // by which the furthest went on last
     };
     std::array<UnitsSent, 2> units;  // by `Unit`
     /// Units of a stream that go on from none of the bases: damaged, or the first of a new one.
