@@ -124,11 +124,12 @@ TEST(Demux, ALiveStreamsDecodersKeepWhatComesBeforeTheyAreStarted) {
 // these may have no key picture. Those seconds were read at once: the picture after them must not
 // wait for them as if they were still to come.
 TEST(Demux, AFileStartsItsClockWhereItsTablesComeNotAtWhatCameBefore) {
-    const auto withTablesAt = [](int tablesMs) {
+    // The last PCR before the tables may be damaged, which the PCRs and units around it tell.
+    const auto withTablesAt = [](int tablesMs, int lastPcrOffMs = 0) {
         StreamBuilder stream;
         for (int ms = 1000; ms < tablesMs; ms += 40) {
-            stream.pcr(kPcrPid, ms).pes(kVideoPid, ms + 700, {0, 0, 1, 0, 5});
-            stream.pes(kAudioPid, ms + 200, {3});
+            stream.pcr(kPcrPid, ms + (ms + 40 >= tablesMs ? lastPcrOffMs : 0));
+            stream.pes(kVideoPid, ms + 700, {0, 0, 1, 0, 5}).pes(kAudioPid, ms + 200, {3});
         }
         const Bytes declared = tables().bytes;
         stream.bytes.insert(stream.bytes.end(), declared.begin(), declared.end());
@@ -138,12 +139,33 @@ TEST(Demux, AFileStartsItsClockWhereItsTablesComeNotAtWhatCameBefore) {
     first.feed(withTablesAt(1000));
     const int aheadMs = msAfter(first.video().at(0).first, first.clock.now());
 
-    Rig late;
-    late.feed(withTablesAt(7000));
-    const Units video = late.video();
-    ASSERT_EQ(video.size(), 1U);
-    EXPECT_LE(msAfter(video[0].first, late.clock.now()), aheadMs + 40);
-    EXPECT_FALSE(late.audio().empty());  // the sound held is played
+    for (const int lastPcrOffMs : {0, -3000, 3000}) {
+        Rig late;
+        late.feed(withTablesAt(7000, lastPcrOffMs));
+        const Units video = late.video();
+        ASSERT_EQ(video.size(), 1U) << lastPcrOffMs;
+        // Past a damaged PCR, the one before it starts the clock.
+        const int aheadNowMs = msAfter(video[0].first, late.clock.now());
+        EXPECT_GE(aheadNowMs, aheadMs) << lastPcrOffMs;
+        EXPECT_LE(aheadNowMs, aheadMs + (lastPcrOffMs != 0 ? 80 : 40)) << lastPcrOffMs;
+        EXPECT_FALSE(late.audio().empty()) << lastPcrOffMs;  // the sound held is played
+    }
+}
+
+// A program without PCRs gives the null packets' PID as its PCR PID. A file's time stamps must
+// then pace it, or its sound is written as fast as it is read; a live stream is paced by its
+// sender.
+TEST(Demux, TheTimeStampsOfAFileWithoutPcrsSetTheClockAndPaceIt) {
+    StreamBuilder stream = tables(0x1FFF);
+    for (int ms = 1000; ms < 4000; ms += 24) stream.pes(kAudioPid, ms, {3});
+    Rig file;
+    file.feed(stream);
+    ASSERT_TRUE(file.clock.expected_pcr());
+    EXPECT_EQ(file.clock.now(), 300U);  // the first unit's time, less the delay
+
+    Rig live(false);
+    live.feed(stream);
+    EXPECT_FALSE(live.clock.expected_pcr());
 }
 
 TEST(Demux, DamagedPacketsGiveNeitherDataNorTime) {

@@ -9,6 +9,7 @@
 #include "support/decoding.h"
 #include "support/network.h"
 #include "support/stream_builder.h"
+#include "support/stream_edits.h"
 #include "support/waiting.h"
 
 namespace ombrix::test {
@@ -89,6 +90,121 @@ TEST(TimeBase, TwoFilesJoinedPlayEveryPictureInTurn) {
         // At the join, a picture's time after the pictures or the sound, which here runs on 0.1 s
         // longer, whichever ends later.
         EXPECT_THAT(all, testing::Each(testing::Le(200))) << spacing;
+    }
+}
+
+/// The times at which the pictures are shown: one without a time comes a picture after the one
+/// before, as the renderer shows it.
+std::vector<StreamTime> shownTimes(const RecordedPictures& pictures) {
+    std::vector<StreamTime> times;
+    for (const auto& shown : pictures.shown) {
+        const bool hasTime = shown.pts != kNoTime || times.empty();
+        times.push_back(hasTime ? shown.pts : static_cast<StreamTime>(times.back() + kPictureMs));
+    }
+    return times;
+}
+
+/// How far each write of sound lies after the end of the one before, in milliseconds.
+std::vector<int> soundGaps(const RecordedSound& sound) {
+    constexpr double kFramesPerMs = 48;
+    std::vector<int> gaps;
+    for (std::size_t i = 1; i < sound.stamps.size(); ++i) {
+        const auto& [frame, timeMs] = sound.stamps[i];
+        const auto& [frameBefore, timeBeforeMs] = sound.stamps[i - 1];
+        const double endBeforeMs = timeBeforeMs + (frame - frameBefore) / kFramesPerMs;
+        gaps.push_back(static_cast<int>(std::lround(timeMs - endBeforeMs)));
+    }
+    return gaps;
+}
+
+/// Something that a recorder or a multiplexer does to the time base of a clean clip.
+struct Spoiling {
+    const char* what;
+    std::string spacing;  // of the PCRs, as ffmpeg is told
+    void (*spoil)(Bytes& stream);
+};
+
+// Whatever comes with a jump, or where the program has no PCR, every picture is shown in turn, and
+// the sound neither overlaps itself nor pauses for long.
+TEST(TimeBase, AJumpPlaysEveryPictureAndAllTheSoundInTurnWhateverComesWithIt) {
+    constexpr std::int64_t kHour = 3600000;
+    const Spoiling spoilings[] = {
+        {"a jump whose first PCR is 3 s short", "",
+         [](Bytes& s) {
+             const std::size_t at = pcrPacketAt(s, 5000);
+             shiftStamps(std::span(s).subspan(at), kHour);
+             shiftPcr(std::span(s).subspan(at), -3000);
+         }},
+        {"a jump whose first PCR is 3 s short, PCRs 2.5 s apart", "-pcr_period 2500",
+         [](Bytes& s) {
+             const std::size_t at = pcrPacketAt(s, 5000);
+             shiftStamps(std::span(s).subspan(at), kHour);
+             shiftPcr(std::span(s).subspan(at), -3000);
+         }},
+        {"a jump back whose first PCR is 1 s short", "",
+         [](Bytes& s) {
+             const std::size_t at = pcrPacketAt(s, 5000);
+             shiftStamps(std::span(s).subspan(at), -5000);
+             shiftPcr(std::span(s).subspan(at), -1000);
+         }},
+        {"a jump whose first PCR is 3 s long, PCRs 2.5 s apart", "-pcr_period 2500",
+         [](Bytes& s) {
+             const std::size_t at = pcrPacketAt(s, 5000);
+             shiftStamps(std::span(s).subspan(at), kHour);
+             shiftPcr(std::span(s).subspan(at), 3000);
+         }},
+        {"a jump back 1.5 s after a PCR, PCRs 2.5 s apart", "-pcr_period 2500",
+         [](Bytes& s) {
+             shiftStamps(std::span(s).subspan(packetAfterPcr(s, pcrPacketAt(s, 2500), 1500)),
+                         -5000);
+         }},
+        {"a jump 0.5 s after a PCR, PCRs 2.5 s apart", "-pcr_period 2500",
+         [](Bytes& s) {
+             shiftStamps(std::span(s).subspan(packetAfterPcr(s, pcrPacketAt(s, 5000), 500)), kHour);
+         }},
+        {"no PCR", "", [](Bytes& s) { clearPcrPid(s); }},
+        {"no PCR, and a jump", "",
+         [](Bytes& s) {
+             shiftStamps(std::span(s).subspan(pcrPacketAt(s, 5000)), kHour);
+             clearPcrPid(s);
+         }},
+        {"no PCR, and a jump back", "",
+         [](Bytes& s) {
+             shiftStamps(std::span(s).subspan(pcrPacketAt(s, 5000)), -5000);
+             clearPcrPid(s);
+         }},
+        {"time stamps that jump back while the PCRs run on", "",
+         [](Bytes& s) { shiftUnitStamps(std::span(s).subspan(pcrPacketAt(s, 5000)), -5000); }},
+        {"tables 2 s late, the last PCR before them 3 s short", "",
+         [](Bytes& s) {
+             const std::size_t tablesAt = pcrPacketAt(s, 2000);
+             shiftPcr(std::span(s).subspan(lastPcrPacketBefore(s, tablesAt)), -3000);
+             removeTables(s, tablesAt);
+         }},
+        {"tables 2 s late, the last PCR before them 3 s long", "",
+         [](Bytes& s) {
+             const std::size_t tablesAt = pcrPacketAt(s, 2000);
+             shiftPcr(std::span(s).subspan(lastPcrPacketBefore(s, tablesAt)), 3000);
+             removeTables(s, tablesAt);
+         }},
+    };
+    for (const Spoiling& spoiling : spoilings) {
+        const Bytes clean = readBytes(television(spoiling.spacing));
+        Playback undamaged;
+        undamaged.play(clean);
+        Bytes spoiled = clean;
+        spoiling.spoil(spoiled);
+        Playback playback;
+        playback.play(spoiled);
+        // Pictures before a late table are not decoded: they may lack the pictures they need.
+        EXPECT_GE(playback.pictures.shown.size() + 50, undamaged.pictures.shown.size())
+            << spoiling.what;
+        EXPECT_THAT(steps(shownTimes(playback.pictures)),
+                    testing::Each(testing::AllOf(testing::Gt(0), testing::Le(200))))
+            << spoiling.what;
+        EXPECT_THAT(soundGaps(playback.sound),
+                    testing::Each(testing::AllOf(testing::Ge(-1), testing::Le(200))))
+            << spoiling.what;
     }
 }
 

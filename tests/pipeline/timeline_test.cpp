@@ -118,7 +118,7 @@ TEST(Timeline, TellsAGapFromAJumpByTheTimeStampsAroundIt) {
 
 /// What a multiplexer sends: a PCR every `pcrMs`; a picture every 40 ms, 700 ms ahead of its
 /// time, each predicted one after the two B-pictures shown before it; sound every 24 ms, 200 ms
-/// ahead. Times are milliseconds from 100 s on.
+/// ahead. Times are milliseconds from 100 s on, or from another start.
 struct Sent {
     std::int64_t atMs;  // when it is sent
     bool isPcr;
@@ -126,26 +126,27 @@ struct Sent {
     std::int64_t ms;  // its stamp
 };
 
-std::vector<Sent> broadcast(std::int64_t pcrMs) {
-    constexpr std::int64_t kStartMs = 100000, kLengthMs = 15000;
+std::vector<Sent> broadcast(std::int64_t pcrMs, std::int64_t startMs = 100000) {
+    constexpr std::int64_t kLengthMs = 15000;
     std::vector<Sent> sent;
-    for (std::int64_t at = 0; at < kLengthMs; at += pcrMs) {
-        sent.push_back({at, true, Timeline::Unit::Video, kStartMs + at});
+    for (std::int64_t at = 0; pcrMs > 0 && at < kLengthMs; at += pcrMs) {
+        sent.push_back({at, true, Timeline::Unit::Video, startMs + at});
     }
     for (std::int64_t picture = 0; picture * 40 < kLengthMs; ++picture) {
         constexpr std::int64_t kShownAfter[] = {2, -1, -1};  // P B B, as they are coded
         const std::int64_t shown = picture + kShownAfter[picture % 3];
-        sent.push_back({picture * 40, false, Timeline::Unit::Video, kStartMs + 700 + 40 * shown});
+        sent.push_back({picture * 40, false, Timeline::Unit::Video, startMs + 700 + 40 * shown});
     }
     for (std::int64_t at = 0; at < kLengthMs; at += 24) {
-        sent.push_back({at, false, Timeline::Unit::Audio, kStartMs + 200 + at});
+        sent.push_back({at, false, Timeline::Unit::Audio, startMs + 200 + at});
     }
     std::ranges::stable_sort(sent, {}, &Sent::atMs);
     return sent;
 }
 
 /// What the timeline makes of each stamp; a live stream's clock follows the sender exactly.
-std::vector<std::optional<StreamTime>> mapped(const std::vector<Sent>& stream, bool isLive) {
+std::vector<std::optional<StreamTime>> mapped(const std::vector<Sent>& stream, bool isLive,
+                                              std::int64_t startMs = 100000) {
     Timeline timeline;
     std::vector<std::optional<StreamTime>> times;
     bool clockIsSet = false;
@@ -156,7 +157,7 @@ std::vector<std::optional<StreamTime>> mapped(const std::vector<Sent>& stream, b
             continue;
         }
         const std::optional<StreamTime> expected =
-            isLive && clockIsSet ? std::optional(static_cast<StreamTime>(100000 + s.atMs))
+            isLive && clockIsSet ? std::optional(static_cast<StreamTime>(startMs + s.atMs))
                                  : std::nullopt;
         times.push_back(timeline.mapPcr(ticks, expected));
         clockIsSet = clockIsSet || times.back();
@@ -208,36 +209,114 @@ TEST(Timeline, DamagedPcrsChangeNoTimeStampWhateverTheirDistance) {
     }
 }
 
+/// What jumps in a stream: its PCRs with its time stamps, as at a splice or where two recordings
+/// are joined, or its time stamps alone, as behind a multiplexer that keeps its clock when the
+/// encoder restarts.
+enum class Jumping { All, StampsOnly };
+
+struct Jump {
+    std::int64_t startMs;
+    std::int64_t pcrMs;  // apart; 0 for a program without PCRs
+    bool isLive;
+    Jumping jumping;
+    std::int64_t jumpMs;
+    std::int64_t afterPcrMs;     // where the jump falls, after a PCR sent at 5 s
+    std::int64_t firstPcrOffMs;  // the first PCR of the new time base is damaged by this much
+};
+
+std::ostream& operator<<(std::ostream& out, const Jump& j) {
+    return out << "from " << j.startMs << " ms, " << (j.isLive ? "live" : "file") << ", PCRs "
+               << j.pcrMs << " ms apart, " << (j.jumping == Jumping::All ? "jump " : "stamps jump ")
+               << j.jumpMs << " ms " << j.afterPcrMs << " ms after a PCR, its first PCR off by "
+               << j.firstPcrOffMs;
+}
+
+/// Every unit has a time, but where the units tell a jump, those of each stream that come before
+/// it is told: a decoder shows such a unit one duration after the one before. In the order in which
+/// they are shown, those after the jump go on where those before it stopped, with at most the pause
+/// that the stamps themselves leave.
+void judge(const Jump& jump) {
+    const std::int64_t jumpAtMs = 5000 + jump.afterPcrMs;
+    std::vector<Sent> stream = broadcast(jump.pcrMs, jump.startMs);
+    bool isDamaged = false;
+    for (Sent& s : stream) {
+        if (s.atMs < jumpAtMs) continue;
+        if (!s.isPcr || jump.jumping == Jumping::All) s.ms += jump.jumpMs;
+        if (s.isPcr && !isDamaged) s.ms += jump.firstPcrOffMs, isDamaged = true;
+    }
+    const auto times = mapped(stream, jump.isLive, jump.startMs);
+    for (const Timeline::Unit unit : {Timeline::Unit::Video, Timeline::Unit::Audio}) {
+        struct Shown {
+            std::int64_t sentMs;  // its stamp as it was before the jump
+            bool after;
+            std::optional<StreamTime> time;
+        };
+        std::vector<Shown> shown;
+        bool isTold = false;
+        for (std::size_t i = 0; i < stream.size(); ++i) {
+            const Sent& s = stream[i];
+            if (s.isPcr || s.unit != unit) continue;
+            const bool after = s.atMs >= jumpAtMs;
+            isTold = isTold || (after && times[i] != kNoTime);
+            ASSERT_TRUE(times[i] != kNoTime || (after && !isTold)) << jump << ", stamp " << i;
+            shown.push_back({s.ms - (after ? jump.jumpMs : 0), after,
+                             times[i] != kNoTime ? times[i] : std::nullopt});
+        }
+        std::ranges::sort(shown, {}, &Shown::sentMs);
+        const std::int64_t durationMs = unit == Timeline::Unit::Video ? 40 : 24;
+        // How much later than its stamp says each unit of the stream comes.
+        std::optional<std::int64_t> lateBefore, lateAfter;
+        std::optional<StreamTime> previous;
+        for (const auto& [sentMs, after, time] : shown) {
+            const StreamTime at = time ? *time : static_cast<StreamTime>(*previous + durationMs);
+            previous = at;
+            const std::int64_t lateMs = msAfter(at, sentMs);
+            std::optional<std::int64_t>& late = after ? lateAfter : lateBefore;
+            if (!late) late = lateMs;
+            ASSERT_EQ(lateMs, *late)
+                << jump << ", unit " << static_cast<int>(unit) << " stamped " << sentMs;
+        }
+        // A damaged first PCR leaves the new time base to be known by the next one.
+        const std::int64_t laterPcrMs = jump.firstPcrOffMs != 0 ? 40 : 0;
+        const std::int64_t pauseMs = *lateAfter - *lateBefore;
+        EXPECT_GE(pauseMs, 0) << jump << ", unit " << static_cast<int>(unit);
+        EXPECT_LE(pauseMs, 100 + laterPcrMs + std::clamp<std::int64_t>(jump.jumpMs, 0, 1000))
+            << jump << ", unit " << static_cast<int>(unit);
+    }
+}
+
 TEST(Timeline, ARealJumpLosesNoUnitAndLeavesNoLongPause) {
-    constexpr std::int64_t kJumpsMs[] = {-3600000, -5000, -2500, -1000, 500, 1000, 5000, 3600000};
-    constexpr std::int64_t kJumpAtMs = 5000;  // where a PCR is sent, however far apart they lie
-    for (const std::int64_t pcrMs : {40, 2500}) {
-        for (const bool isLive : {false, true}) {
-            for (const std::int64_t jumpMs : kJumpsMs) {
-                std::vector<Sent> stream = broadcast(pcrMs);
-                for (Sent& s : stream) s.ms += s.atMs >= kJumpAtMs ? jumpMs : 0;
-                const auto times = mapped(stream, isLive);
-                const auto what = testing::Message() << (isLive ? "live" : "file") << ", PCRs "
-                                                     << pcrMs << " ms apart, jump " << jumpMs;
-                for (const Timeline::Unit unit : {Timeline::Unit::Video, Timeline::Unit::Audio}) {
-                    // How much later than its stamp says each unit of the stream comes.
-                    std::optional<std::int64_t> lateBefore, lateAfter;
-                    for (std::size_t i = 0; i < stream.size(); ++i) {
-                        const Sent& s = stream[i];
-                        if (s.isPcr || s.unit != unit) continue;
-                        ASSERT_NE(times[i], kNoTime) << what << ", stamp " << i;
-                        const bool after = s.atMs >= kJumpAtMs;
-                        const std::int64_t lateMs = msAfter(*times[i], s.ms - (after ? jumpMs : 0));
-                        std::optional<std::int64_t>& late = after ? lateAfter : lateBefore;
-                        if (!late) late = lateMs;
-                        ASSERT_EQ(lateMs, *late) << what << ", stamp " << i;
+    constexpr std::int64_t kJumpsMs[] = {-3600000, -5000, -2500, -1000,  -500,
+                                         500,      1000,  5000,  3600000};
+    struct Spacing {
+        std::int64_t pcrMs;
+        std::vector<std::int64_t> jumpsAfterPcrMs;
+    };
+    const Spacing spacings[] = {{40, {0, 20}}, {2500, {0, 500, 1500}}, {0, {0}}};
+    // Bits 14 to 19 of a PCR base, as in the damage that a lone PCR takes.
+    constexpr std::int64_t kFirstPcrDamagesMs[] = {0, -3000, -1000, 3000};
+    for (const auto& [pcrMs, jumpsAfterPcrMs] : spacings) {
+        for (const std::int64_t afterPcrMs : jumpsAfterPcrMs) {
+            for (const Jumping jumping : {Jumping::All, Jumping::StampsOnly}) {
+                for (const std::int64_t offMs : kFirstPcrDamagesMs) {
+                    const bool hasNewPcrs = pcrMs > 0 && jumping == Jumping::All;
+                    if ((pcrMs == 0 && jumping == Jumping::StampsOnly) || (offMs && !hasNewPcrs)) {
+                        continue;
                     }
-                    // The units after the jump go on where those before it stopped, with at most
-                    // the pause that the stamps themselves leave.
-                    const std::int64_t pauseMs = *lateAfter - *lateBefore;
-                    EXPECT_GE(pauseMs, 0) << what << ", unit " << static_cast<int>(unit);
-                    EXPECT_LE(pauseMs, 100 + std::clamp<std::int64_t>(jumpMs, 0, 1000))
-                        << what << ", unit " << static_cast<int>(unit);
+                    for (const bool isLive : {false, true}) {
+                        for (const std::int64_t jumpMs : kJumpsMs) {
+                            // Half a second back, a picture sent ahead of those shown before it
+                            // still seems to go on from them: the next PCR tells the jump.
+                            const bool isToldAtOnce =
+                                pcrMs == 40 && afterPcrMs == 0 && jumping == Jumping::All;
+                            if (jumpMs == -500 && !isToldAtOnce) continue;
+                            // An hour on, the time stamps wrap, 3 s after the jump.
+                            for (const std::int64_t startMs :
+                                 {std::int64_t{100000}, kWrapMs - 3608000}) {
+                                judge({startMs, pcrMs, isLive, jumping, jumpMs, afterPcrMs, offMs});
+                            }
+                        }
+                    }
                 }
             }
         }

@@ -11,6 +11,12 @@ void append(Bytes& bytes, std::initializer_list<int> values) {
     for (const int value : values) bytes.push_back(static_cast<std::uint8_t>(value));
 }
 
+/// The whole 33-bit base, which `TsPacket::pcr` cuts to 32.
+std::uint64_t readPcr(const std::uint8_t* field) {
+    return std::uint64_t{field[0]} << 25 | field[1] << 17 | field[2] << 9 | field[3] << 1 |
+           field[4] >> 7;
+}
+
 void writePcr(std::uint8_t* field, std::uint64_t ticks) {
     for (int i = 0; i < 4; ++i) field[i] = ticks >> (25 - 8 * i);
     field[4] = ticks << 7 | 0x7E;
@@ -94,10 +100,19 @@ StreamBuilder& StreamBuilder::pes(int pid, std::optional<std::int64_t> ptsMs, co
 }
 
 void shiftStamps(std::span<std::uint8_t> packets, std::int64_t ms) {
+    shiftUnitStamps(packets, ms);
+    if (hasRtpHeader(packets)) packets = packets.subspan(kRtpHeaderBytes);
+    for (; packets.size() >= kPacketBytes; packets = packets.subspan(kPacketBytes)) {
+        if (TsPacket{packets.first<kPacketBytes>()}.pcr()) {
+            writePcr(&packets[6], readPcr(&packets[6]) + ms * 90);
+        }
+    }
+}
+
+void shiftUnitStamps(std::span<std::uint8_t> packets, std::int64_t ms) {
     if (hasRtpHeader(packets)) packets = packets.subspan(kRtpHeaderBytes);
     for (; packets.size() >= kPacketBytes; packets = packets.subspan(kPacketBytes)) {
         const TsPacket packet{packets.first<kPacketBytes>()};
-        if (const auto pcr = packet.pcr()) writePcr(&packets[6], *pcr + ms * 90);
         if (!packet.startsUnit() || !parsePesStart(packet.payload())) continue;
         std::uint8_t* const header = &packets[kPacketBytes - packet.payload().size()];
         const int stamps = (header[7] >> 7) + (header[7] >> 6 & 1);
@@ -108,8 +123,9 @@ void shiftStamps(std::span<std::uint8_t> packets, std::int64_t ms) {
 }
 
 void shiftPcr(std::span<std::uint8_t> packet, std::int64_t ms) {
-    const auto pcr = TsPacket{packet.first<kPacketBytes>()}.pcr();
-    if (pcr) writePcr(&packet[6], (*pcr + ms * 90) & ((1ULL << 33) - 1));
+    if (TsPacket{packet.first<kPacketBytes>()}.pcr()) {
+        writePcr(&packet[6], readPcr(&packet[6]) + ms * 90);
+    }
 }
 
 }  // namespace ombrix::test

@@ -42,6 +42,9 @@ private:
 /// Adds to every PCR, PTS and DTS in whole packets, which may follow an RTP header.
 void shiftStamps(std::span<std::uint8_t> packets, std::int64_t ms);
 
+/// Adds to every PTS and DTS in whole packets, and to no PCR.
+void shiftUnitStamps(std::span<std::uint8_t> packets, std::int64_t ms);
+
 /// Adds to the PCR of the packet that starts there, and to nothing else.
 void shiftPcr(std::span<std::uint8_t> packet, std::int64_t ms);
 

@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::uint64_t kPcrsBeforeEvilMode = 25;
 
+// A program without PCRs names the null packets' PID as its PCR PID (ISO/IEC 13818-1, 2.4.4.9).
+constexpr int kNoPcrPid = 0x1FFF;
+
 // Two seconds of a 16 Mbit/s stream: a stream repeats its tables much more often than that.
 constexpr std::size_t kMaxHeldPackets = (4 << 20) / kPacketBytes;
 
@@ -75,22 +78,33 @@ void mpeg_demux::hold_until_tables(const TsPacket& packet) {
 }
 
 void mpeg_demux::start_clock_at_last_held_pcr() {
-    // Reverse iterators, not a reversed view: clang 14 cannot instantiate that view over a deque
-    // with this standard library, and the fuzzers are built with it.
-    for (auto held = held_packets.rbegin(); held != held_packets.rend(); ++held) {
-        const TsPacket packet{*held};
+    // As the timeline will map them once it has played them: a damaged PCR among them is told by
+    // the PCRs and units around it, as it is later on.
+    Timeline trial = timeline;
+    std::optional<StreamTime> last;
+    const stream_table& program = tables.first();
+    for (const auto& bytes : held_packets) {
+        const TsPacket packet{bytes};
+        if (packet.hasError()) continue;
         const auto ticks = packet.pcr();
-        if (packet.pid() != tables.first().pcr_pid || packet.hasError() || !ticks ||
-            packet.isDiscontinuous()) {
-            continue;
+        if (ticks && packet.pid() == program.pcr_pid) {
+            const auto pcr = trial.mapPcr(*ticks, std::nullopt);
+            if (pcr && !packet.isDiscontinuous()) last = pcr;
         }
-        // As the timeline will map it once it has seen the rest.
-        Timeline untouched = timeline;
-        if (const auto pcr = untouched.mapPcr(*ticks, std::nullopt)) {
-            context.timer.sync_pcr(*pcr, stop);
+        const bool isVideo = packet.pid() == program.video_pid;
+        if (!packet.startsUnit() || (!isVideo && packet.pid() != program.audio_pid)) continue;
+        if (const auto start = parsePesStart(packet.payload()); start && start->pts) {
+            const StreamTime time =
+                trial.mapPts(*start->pts, isVideo ? Timeline::Unit::Video : Timeline::Unit::Audio);
+            if (time != kNoTime && is_paced_by_units()) last = time;
         }
-        return;
     }
+    if (last) context.timer.sync_pcr(*last, stop);
+}
+
+/// A file without PCRs is paced by its units' times instead, which also set the clock.
+bool mpeg_demux::is_paced_by_units() {
+    return file_mode && tables.first().pcr_pid == kNoPcrPid;
 }
 
 void mpeg_demux::play_out() {
@@ -202,6 +216,7 @@ std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool wai
     const auto unit =
         packet.pid() == current_video_pid ? Timeline::Unit::Video : Timeline::Unit::Audio;
     const StreamTime pts = start->pts ? timeline.mapPts(*start->pts, unit) : kNoTime;
+    if (pts != kNoTime && is_paced_by_units() && !playing_held) context.timer.sync_pcr(pts, stop);
     if (waiting && pts == kNoTime) return std::nullopt;
     startPassed = true;
     return pes_packet{true, pts, start->data};

@@ -50,6 +50,7 @@ private:
     void read_tables(const TsPacket& packet);
     void hold_until_tables(const TsPacket& packet);
     void start_clock_at_last_held_pcr();
+    bool is_paced_by_units();
     void play(const TsPacket& packet);
     void follow_wanted_pids();
     void replace(Decoder::Ptr& decoder, const stream_entry& stream);

@@ -53,7 +53,8 @@ constexpr int kPcrsThatOutvoteUnits = 5;
 constexpr std::int64_t kMaxUnitSpurtMs = 600;
 
 // After a jump, the furthest unit of the new time base lands this far after the furthest of the
-// old one: a picture of 25 Hz television, so that neither overlaps the other.
+// old one, or, where the units tell the jump, the earliest after the furthest: a picture of 25 Hz
+// television, so that neither overlaps the other.
 constexpr std::int64_t kJoinGapMs = 40;
 
 StreamTime toMs(std::int64_t position) {
@@ -75,6 +76,13 @@ bool follows(std::int64_t ptsPosition, std::int64_t pcrPosition) {
 bool goesOn(std::int64_t ptsPosition, std::int64_t furthestPosition) {
     const std::int64_t beyond = ptsPosition - furthestPosition;
     return beyond >= -kMaxUnitBehindMs * kTicksPerMs && beyond <= kMaxUnitBeyondMs * kTicksPerMs;
+}
+
+/// Whether a unit leads a PCR as far as the units of its stream led the PCR before: pictures sent
+/// out of order lag, and units sent in a spurt run ahead.
+bool leadsAsBefore(std::int64_t lead, std::int64_t leadBefore) {
+    const std::int64_t beyond = lead - leadBefore;
+    return beyond >= -kMaxUnitBehindMs * kTicksPerMs && beyond <= kMaxUnitSpurtMs * kTicksPerMs;
 }
 
 bool agree(std::uint32_t pcr, std::uint32_t earlierPcr) {
@@ -107,6 +115,20 @@ std::optional<StreamTime> Timeline::mapPcr(std::uint32_t ticks,
         takePcr(ticks, positionOf(ticks), expected, true);
         return toMs(anchorPosition);
     }
+    if (fitsUnitsBase(ticks)) {
+        takePcrOnUnitsBase(ticks, expected);
+        return toMs(anchorPosition);
+    }
+    if (fitsStrays(ticks)) {
+        Suspect told{ticks, positionOf(ticks), expected};
+        // The first of the sound, which goes in order, and the furthest of the pictures.
+        const std::int64_t soundAt = strays[1] ? strays[1]->earliest : 0;
+        if (strays[0]) told.leads[0] = strays[0]->furthest - told.literalPosition;
+        if (strays[1]) told.leads[1] = soundAt - told.literalPosition;
+        suspect = told;
+        confirmSuspect();
+        return std::nullopt;  // it is the new time base, but the clock waits for the next PCR
+    }
     const int pcrsInRun = suspect && agree(ticks, suspect->ticks) ? suspect->pcrsInRun + 1 : 1;
     if (pcrsInRun > 1 && (!suspect->refuted || pcrsInRun >= kPcrsThatOutvoteUnits)) {
         confirmSuspect();
@@ -127,10 +149,10 @@ bool Timeline::fitsTimeBase(std::uint32_t ticks, std::optional<StreamTime> expec
     if (expected && std::abs(msAfter(toMs(position), *expected)) > kMaxLiveErrorMs) return false;
     const std::int64_t step = position - anchorPosition;
     if (step < -kMaxReorderMs * kTicksPerMs) return false;  // time does not run back
+    if (step <= kMaxUsualPcrStepMs * kTicksPerMs) return true;
     const std::int64_t reached = reachedByUnits();
     const std::int64_t beyondUnits = reached == kUnknown ? 0 : position - reached;
     if (beyondUnits < -kMaxUnitSpurtMs * kTicksPerMs) return false;  // they went on far past it
-    if (step <= kMaxUsualPcrStepMs * kTicksPerMs) return true;
     // A longer step. Through an outage a live sender's time runs on as the clock's does.
     if (expected && (!expectedAtAnchor ||
                      std::abs(msAfter(*expected, *expectedAtAnchor) * kTicksPerMs - step) <=
@@ -148,7 +170,8 @@ bool Timeline::fitsTimeBase(std::uint32_t ticks, std::optional<StreamTime> expec
 /// stream that went furthest counts, since the units of each are sent in spurts.
 std::int64_t Timeline::reachedByUnits() const {
     std::int64_t reached = kUnknown;
-    for (const auto& [furthest, leadAtAnchor] : units) {
+    for (const auto& sent : units) {
+        const auto [furthest, leadAtAnchor] = std::pair(sent.furthest, sent.leadAtAnchor);
         if (furthest != kUnknown && leadAtAnchor != kUnknown) {
             reached = std::max(reached, furthest - leadAtAnchor);
         }
@@ -158,13 +181,13 @@ std::int64_t Timeline::reachedByUnits() const {
 
 /// The time base of the units after a suspect tells whether the stream goes on with it.
 Timeline::Fit Timeline::fitOfUnit(std::uint32_t ticks, Unit unit) const {
-    const auto& [furthest, leadAtAnchor] = units[static_cast<int>(unit)];
-    const std::int64_t position = positionOf(ticks);
+    const auto& [furthest, leadAtAnchor, shift, lastStep] = units[static_cast<int>(unit)];
+    const std::int64_t position = positionOf(ticks) + shift;
     const std::int64_t leadOverSuspect = ticksAfter(ticks, suspect->ticks);
     const bool fitsSuspect = follows(leadOverSuspect, 0);
     // Ahead of the suspect by as much as the units of its stream were ahead of the last PCR.
     const bool fitsSuspectAsBefore =
-        fitsSuspect && (leadAtAnchor == kUnknown || goesOn(leadOverSuspect, leadAtAnchor));
+        fitsSuspect && (leadAtAnchor == kUnknown || leadsAsBefore(leadOverSuspect, leadAtAnchor));
     // Going on from the units of its stream before it.
     bool fitsTimeBase = furthest != kUnknown && goesOn(position, furthest);
     if (hasPcr) {
@@ -174,7 +197,9 @@ Timeline::Fit Timeline::fitOfUnit(std::uint32_t ticks, Unit unit) const {
             follows(position, positionOnClock(suspect->literalPosition, *suspect->expected));
         fitsTimeBase = fitsClock && goesOnFrom(position, unit);
     }
-    if (!fitsTimeBase) return fitsSuspect ? Fit::Suspect : Fit::Neither;
+    // A unit far ahead of the suspect, or far behind it, where the units ran ahead of the PCRs
+    // before as they do now of none: the stream has jumped, and the PCR is damaged too.
+    if (!fitsTimeBase) return fitsSuspectAsBefore ? Fit::Suspect : Fit::Neither;
     if (!fitsSuspectAsBefore) return Fit::TimeBase;
     if (furthest == kUnknown || leadAtAnchor == kUnknown) return Fit::Both;
     // Both could be: the one that the unit goes on from more smoothly, if either clearly does.
@@ -198,7 +223,7 @@ void Timeline::confirmSuspect() {
         position = proven.expected ? positionOnClock(proven.literalPosition, *proven.expected)
                                    : placeAfterUnits(proven);
     }
-    if (!isGap) units = {};  // those belong to the time before
+    if (!isGap) units = {}, strays = {};  // those belong to the time before
     takePcr(proven.ticks, position, proven.expected, isGap);
     for (int i = 0; i < 2; ++i) {
         // Across a gap, a stream that has sent nothing since has no lead over the new PCR yet.
@@ -209,15 +234,66 @@ void Timeline::confirmSuspect() {
 /// Across a jump in a file, where its time went on to: the units of the new time base come after
 /// those of the old one, which may have run on seconds past its last PCR.
 std::int64_t Timeline::placeAfterUnits(const Suspect& proven) const {
-    std::int64_t position = kUnknown;
-    for (int i = 0; i < 2; ++i) {
-        const auto& [furthest, leadAtAnchor] = units[i];
+    // Sound goes in order, so its new units come where its old ones end: the pictures, sent out of
+    // order, may have their first new ones among the last old ones. They decide without sound.
+    const auto placed = [&](Unit unit) {
+        const auto& [furthest, leadAtAnchor, shift, lastStep] = units[static_cast<int>(unit)];
         // A stream that has sent nothing since runs as far ahead of the PCRs as before.
-        const std::int64_t lead = proven.leads[i] != kUnknown ? proven.leads[i] : leadAtAnchor;
-        if (furthest == kUnknown || lead == kUnknown) continue;
-        position = std::max(position, furthest + kJoinGapMs * kTicksPerMs - lead);
+        const std::int64_t noted = proven.leads[static_cast<int>(unit)];
+        const std::int64_t lead = noted != kUnknown ? noted : leadAtAnchor;
+        if (furthest == kUnknown || lead == kUnknown) return kUnknown;
+        const std::int64_t gap =
+            unit == Unit::Audio && lastStep > 0 ? lastStep : kJoinGapMs * kTicksPerMs;
+        return furthest + gap - lead;
+    };
+    for (const Unit unit : {Unit::Audio, Unit::Video}) {
+        if (const std::int64_t position = placed(unit); position != kUnknown) return position;
     }
-    return position != kUnknown ? position : anchorPosition + usualPcrStep;
+    return anchorPosition + usualPcrStep;
+}
+
+/// Whether the units of some stream went on to a base of their own, on which the PCR lies where
+/// it should: as far behind them as it lay before.
+bool Timeline::fitsUnitsBase(std::uint32_t ticks) const {
+    for (const UnitsSent& base : units) {
+        if (base.shift == 0) continue;
+        const std::int64_t position = positionOf(ticks) + base.shift;
+        bool fits = false;
+        for (const UnitsSent& sent : units) {
+            if (sent.shift != base.shift || sent.furthest == kUnknown) continue;
+            const std::int64_t lead = sent.furthest - position;
+            fits = sent.leadAtAnchor != kUnknown ? leadsAsBefore(lead, sent.leadAtAnchor)
+                                                 : follows(lead, 0);
+            if (!fits) break;
+        }
+        if (fits) return true;
+    }
+    return false;
+}
+
+/// Whether units that went on from no base since the last PCR came on the time of this one, as far
+/// ahead of it as they were of the PCRs before: the stream jumped, and this PCR is its new base.
+bool Timeline::fitsStrays(std::uint32_t ticks) const {
+    bool fits = false;
+    for (int i = 0; i < 2; ++i) {
+        if (!strays[i] || units[i].leadAtAnchor == kUnknown) continue;
+        fits = leadsAsBefore(strays[i]->furthest - positionOf(ticks), units[i].leadAtAnchor);
+        if (!fits) return false;
+    }
+    return fits;
+}
+
+/// The units' base becomes that of the PCRs, which they then follow again.
+void Timeline::takePcrOnUnitsBase(std::uint32_t ticks, std::optional<StreamTime> expected) {
+    std::int64_t taken = 0;
+    for (const UnitsSent& base : units) {
+        if (base.shift != 0 && fitsUnitsBase(ticks)) taken = base.shift;
+        if (taken != 0) break;
+    }
+    suspect.reset();
+    strays = {};
+    takePcr(ticks, positionOf(ticks) + taken, expected, false);
+    for (UnitsSent& sent : units) sent.shift -= taken;
 }
 
 void Timeline::takePcr(std::uint32_t ticks, std::int64_t position,
@@ -259,11 +335,13 @@ void Timeline::noteUnit(std::uint32_t ticks, Unit unit) {
 
 StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit) {
     anchorAtFirst(ticks);
+    bool provedSuspect = false;  // and so lies on the new time base
     if (suspect && !suspect->refuted) {
         switch (fitOfUnit(ticks, unit)) {
         case Fit::Suspect:
             noteUnit(ticks, unit);
             confirmSuspect();
+            provedSuspect = true;
             break;
         case Fit::TimeBase: suspect->refuted = true; break;
         case Fit::Both:
@@ -273,14 +351,78 @@ StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit) {
         case Fit::Neither: break;
         }
     }
-    const std::int64_t position = positionOf(ticks);
-    // Past damaged PCRs the units go on without them.
-    if (hasPcr && !follows(position, anchorPosition) && !goesOnFrom(position, unit)) {
-        return kNoTime;
+    const int i = static_cast<int>(unit);
+    std::int64_t position = positionOf(ticks) + units[i].shift;
+    if (!provedSuspect && !fitsOwnBase(position, unit)) {
+        const auto followed = followStray(ticks, unit);
+        if (!followed) return kNoTime;
+        position = *followed;
     }
-    std::int64_t& furthest = units[static_cast<int>(unit)].furthest;
-    furthest = std::max(furthest, position);
+    strays[i].reset();
+    UnitsSent& sent = units[i];
+    if (sent.furthest != kUnknown && position > sent.furthest) {
+        sent.lastStep = position - sent.furthest;
+    }
+    sent.furthest = std::max(sent.furthest, position);
     return toMs(position);
+}
+
+/// Whether a unit goes on from those of its stream, or, past damaged PCRs or a pause, lies where
+/// the stream could have been sent on the time of the last PCR or, without PCRs, where the other
+/// stream's units are.
+bool Timeline::fitsOwnBase(std::int64_t position, Unit unit) const {
+    const UnitsSent& sent = units[static_cast<int>(unit)];
+    const UnitsSent& other = units[1 - static_cast<int>(unit)];
+    // A stream that paused comes back where the other one has got to, as far from it as before.
+    const auto isWithOther = [&] {
+        if (other.furthest == kUnknown || other.shift != sent.shift) return false;
+        const bool leadsKnown = sent.leadAtAnchor != kUnknown && other.leadAtAnchor != kUnknown;
+        const std::int64_t expected =
+            other.furthest + (leadsKnown ? sent.leadAtAnchor - other.leadAtAnchor : 0);
+        return std::abs(position - expected) <= kMaxUnitBeyondMs * kTicksPerMs;
+    };
+    if (sent.furthest != kUnknown) {
+        const std::int64_t beyond = position - sent.furthest;
+        if (beyond < -kMaxUnitBehindMs * kTicksPerMs) return false;  // back to where it was
+        if (beyond <= kMaxUnitBeyondMs * kTicksPerMs) return true;
+        if (other.furthest != kUnknown) return isWithOther();
+    }
+    if (hasPcr) return follows(position, anchorPosition);
+    return other.furthest == kUnknown || isWithOther();
+}
+
+/// A unit that fits no base: damaged, or the first of its stream on a new one. The stream has
+/// jumped when the next unit goes on from it, or when it goes on on the base of the other stream.
+/// Returns where the unit lies then.
+std::optional<std::int64_t> Timeline::followStray(std::uint32_t ticks, Unit unit) {
+    const int i = static_cast<int>(unit);
+    UnitsSent& sent = units[i];
+    const UnitsSent& other = units[1 - i];
+    const std::int64_t position = positionOf(ticks);
+    if (other.shift != sent.shift && sent.furthest != kUnknown &&
+        goesOn(position + other.shift, sent.furthest)) {
+        sent.shift = other.shift;
+        return position + sent.shift;
+    }
+    std::optional<Stray>& stray = strays[i];
+    if (!stray || !goesOn(position, stray->furthest)) {
+        stray = Stray{position, position};
+        return std::nullopt;
+    }
+    stray->earliest = std::min(stray->earliest, position);
+    stray->furthest = std::max(stray->furthest, position);
+    // Sound goes in order, so two units tell its jump, and where its new units go: each after the
+    // one before, as long as that one lasted. Pictures come out of order, the first new ones maybe
+    // between the last old ones: they follow the sound's new base, or, without sound, start a
+    // picture after the furthest old one once they have gone on past their reordering.
+    const bool isTold = unit == Unit::Audio || other.furthest == kUnknown ||
+                        stray->furthest - stray->earliest > kMaxUnitBehindMs * kTicksPerMs;
+    if (!isTold) return std::nullopt;
+    const std::int64_t gap =
+        unit == Unit::Audio && sent.lastStep > 0 ? sent.lastStep : kJoinGapMs * kTicksPerMs;
+    const std::int64_t before = sent.furthest != kUnknown ? sent.furthest : furthestOfAll();
+    if (before != kUnknown) sent.shift = before + gap - stray->earliest;
+    return position + sent.shift;
 }
 
 }  // namespace ombrix

@@ -17,6 +17,10 @@ namespace ombrix {
 /// time base before, or a next PCR that agrees with it. A next PCR that fits the time base before
 /// makes it forgotten, and so does a unit that goes on from the units before and not from it, for
 /// a run of PCRs too: a damaged PCR, or a few in a row, changes no time.
+///
+/// The units tell a jump too: a stream whose units go on from none of the time bases, but from each
+/// other, has jumped, with or without its PCRs. It is followed on a base of its own, placed so that
+/// its units come after those before, until a PCR arrives that fits where they have got to.
 class Timeline {
 public:
     /// `expected` is what the clock says a live stream should be sending now. It tells an outage,
@@ -58,6 +62,11 @@ private:
     void noteUnit(std::uint32_t ticks, Unit unit);
     void confirmSuspect();
     std::int64_t placeAfterUnits(const Suspect& proven) const;
+    bool fitsOwnBase(std::int64_t position, Unit unit) const;
+    bool fitsUnitsBase(std::uint32_t ticks) const;
+    bool fitsStrays(std::uint32_t ticks) const;
+    void takePcrOnUnitsBase(std::uint32_t ticks, std::optional<StreamTime> expected);
+    std::optional<std::int64_t> followStray(std::uint32_t ticks, Unit unit);
     void takePcr(std::uint32_t ticks, std::int64_t position, std::optional<StreamTime> expected,
                  bool continues);
 
@@ -68,8 +77,16 @@ private:
     struct UnitsSent {
         std::int64_t furthest = kUnknown;      // on the timeline, since the last jump
         std::int64_t leadAtAnchor = kUnknown;  // how far they had run ahead of the last PCR
+        std::int64_t shift = 0;  // of their own base over that of the PCRs, in ticks, since a jump
+        std::int64_t lastStep = 0;  // by which the furthest went on last
     };
     std::array<UnitsSent, 2> units;  // by `Unit`
+    /// Units of a stream that go on from none of the bases: damaged, or the first of a new one.
+    struct Stray {
+        std::int64_t earliest;  // at the place that the base of the PCRs gives them
+        std::int64_t furthest;
+    };
+    std::array<std::optional<Stray>, 2> strays;  // by `Unit`
     bool hasPcr = false;
     std::optional<Suspect> suspect;
 };
