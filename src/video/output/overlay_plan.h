@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/deinterlace/planes.h"
+#include "pipeline/core/planes.h"
 
 namespace ombrix {
 
