@@ -82,6 +82,11 @@ constexpr Planes fromYuvOrder(const Yuv& yuv) {
     return {yuv[1], yuv[2], yuv[0]};
 }
 
+/// The plane, by plane order, that stands at `index` of YUV order.
+constexpr int planeAtYuv(int index) {
+    return toYuvOrder(std::array{0, 1, 2})[index];
+}
+
 /// YVU order, of anything with three elements, to plane order.
 template <typename Planes, typename Yvu>
 constexpr Planes fromYvuOrder(const Yvu& yvu) {
