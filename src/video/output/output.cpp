@@ -54,8 +54,8 @@ void Output::paintBlack(const Target& target) const {
 }
 
 Output::Source Output::sourceFor(const Target& target, const FramePlanes& frame) const {
-    return {.planes = fourcc == SDL_YV12_OVERLAY ? fromYvuOrder<SourcePlanes>(frame.planes)
-                                                 : fromYuvOrder<SourcePlanes>(frame.planes),
+    const BlockOrder order = fourcc == SDL_YV12_OVERLAY ? BlockOrder::Yvu : BlockOrder::Yuv;
+    return {.planes = fromBlockOrder(frame.planes, order),
             .params = {.srcPitch = pitchesForLuma(frame.pitch),
                        .dstPitch = target.pitches,
                        .height = lines() << halfHeight,

@@ -14,7 +14,7 @@ namespace ombrix {
 
 /// The visible part of a decoded picture.
 struct FramePlanes {
-    std::array<const std::uint8_t*, kPlanes> planes;  // the picture's own order, YUV or YVU
+    BlockPlanes planes;  // in the order of the format that the output was opened for
     int height = 0;
     int pitch = 0;  // of the luma plane; the chroma planes have half
     int width = 0;
@@ -35,8 +35,8 @@ class Output {
 public:
     virtual ~Output() = default;
 
-    /// Makes the surface for frames of that size and format ("IYUV" or "YV12"), to be shown in
-    /// `shownIn` when that is known. It must be closed.
+    /// Makes the surface for frames of that size and format ("IYUV" or "YV12", which gives the
+    /// order of their planes), to be shown in `shownIn` when that is known. It must be closed.
     bool open(int frameWidth, int frameHeight, std::uint32_t frameFourcc, SDL_Surface* window,
               const SDL_Rect& shownIn = {});
 
