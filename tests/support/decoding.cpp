@@ -59,7 +59,7 @@ Bytes RecordedPictures::allPlanes() const {
     return all;
 }
 
-bool RecordedSound::announce_format(int rateHz, int channels, const std::stop_token&) {
+bool RecordedSound::announceFormat(int rateHz, int channels, const std::stop_token&) {
     formats.emplace_back(rateHz, channels);
     return true;
 }

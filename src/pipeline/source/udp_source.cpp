@@ -50,19 +50,19 @@ bool udpSource::open(const std::string& address) {
     const std::size_t colon = address.rfind(':');
     if (colon == address.npos) {
         logLine("udpSource: No port specified!");
-        set_fault(SourceFault::BadAddress);
+        setFault(SourceFault::BadAddress);
         return false;
     }
     const auto port = static_cast<std::uint16_t>(std::strtol(&address[colon + 1], nullptr, 10));
     if (port == 0) {
         logLine("udpSource: Invalid port specified!");
-        set_fault(SourceFault::BadAddress);
+        setFault(SourceFault::BadAddress);
         return false;
     }
     const std::string group = address.substr(0, colon);
     logLine("udpSource: Connecting to %s, port %d", group.c_str(), port);
     if (!connect(group, port)) {
-        set_fault(SourceFault::CannotJoin);
+        setFault(SourceFault::CannotJoin);
         return false;
     }
     logLine("udpSource: Connection OK, starting receive thread..");
@@ -72,7 +72,7 @@ bool udpSource::open(const std::string& address) {
 
 bool udpSource::connect(const std::string& group, std::uint16_t port) {
     platform::MulticastSocket opened;
-    if (!required(opened.is_open(), "Error opening socket")) return false;
+    if (!required(opened.isOpen(), "Error opening socket")) return false;
     desired(opened.sharePort(), "SO_REUSEADDR");
     if (!required(opened.bind(group, port), "Error on bind")) return false;
     if (!required(opened.join(group, interface), "Error on IP_ADD_MEMBERSHIP")) return false;
@@ -91,7 +91,7 @@ void udpSource::run(std::stop_token stop) {
 void udpSource::receive(const std::stop_token& stop) {
     mpeg_demux demux(context, false, stop);
     std::optional<Recording> file;
-    if (!record_file.empty()) recording = file.emplace(record_file.str()).is_open();
+    if (!record_file.empty()) recording = file.emplace(record_file.str()).isOpen();
     logThreadStarted("udpSource");
 
     const std::stop_callback onStop(stop, [this] { socket->interrupt(); });
@@ -108,10 +108,10 @@ void udpSource::receive(const std::stop_token& stop) {
         }
         const auto datagram = std::span(buffer).first(*length);
         demux.feed(datagram);
-        follow_stream(demux, false);
+        followStream(demux, false);
         if (file) {
             file->write(datagram);
-            recording = file->is_open();
+            recording = file->isOpen();
         }
     }
 }
