@@ -29,7 +29,7 @@ void showRecording(Player& player) {
 }
 
 bool canRecord(const Player& player) {
-    if (player.source && player.source->can_record()) return true;
+    if (player.source && player.source->canRecord()) return true;
     logLine("Channel: Cannot record, no network channel is open");
     return false;
 }
@@ -143,7 +143,7 @@ void toggleRecording(Player& player) {
 }
 
 void followRecordingState(Player& player) {
-    if (!player.options.recording || !player.source || player.source->is_recording()) return;
+    if (!player.options.recording || !player.source || player.source->isRecording()) return;
     player.options.recording = false;
     showRecording(player);
 }

@@ -153,7 +153,7 @@ constexpr Operator kOperators[] = {
 
 }  // namespace
 
-std::string OptionParser::expand_within_bounds(std::string_view expression) {
+std::string OptionParser::expandWithinBounds(std::string_view expression) {
     expansion_depth = 0;
     expansion_bytes = 0;
     try {
@@ -163,7 +163,7 @@ std::string OptionParser::expand_within_bounds(std::string_view expression) {
     }
 }
 
-void OptionParser::charge_expansion(std::size_t bytes) {
+void OptionParser::chargeExpansion(std::size_t bytes) {
     expansion_bytes += bytes;
     if (expansion_bytes > kMaxExpansionBytes) throw ExpansionTooLarge();
 }
@@ -171,32 +171,32 @@ void OptionParser::charge_expansion(std::size_t bytes) {
 std::string OptionParser::expand_dollar_expression(std::string_view expression) {
     if (++expansion_depth > kMaxExpansionDepth) throw ExpansionTooLarge();
     std::string value = evaluate(expression);
-    charge_expansion(value.size());
+    chargeExpansion(value.size());
     --expansion_depth;
     return value;
 }
 
 std::string OptionParser::evaluate(std::string_view expression) {
-    if (expression == "<" || expression == ">") return variable_value(expression);
+    if (expression == "<" || expression == ">") return variableValue(expression);
 
     std::string_view rest = expression;
     for (const auto& [sign, minimumArgs, apply] : kOperators)
         if (consumePrefix(rest, sign)) return apply(split_expression_args(rest, minimumArgs));
     if (consumePrefix(rest, ":")) return std::string(rest);
-    if (consumePrefix(rest, "!")) return indirect_value(rest);
-    if (consumePrefix(rest, "@")) return variable_words(split_expression_args(rest, 2));
+    if (consumePrefix(rest, "!")) return indirectValue(rest);
+    if (consumePrefix(rest, "@")) return variableWords(split_expression_args(rest, 2));
     if (consumePrefix(rest, "?")) {
         const Args args = split_expression_args(rest, 2);
         if (numberOrZero(args[0]) == 1) return args[1];
         if (args.size() > 2) return args[2];
     }
-    return variable_value(expression);
+    return variableValue(expression);
 }
 
 /// Nested expressions are replaced from the inside out. A value is not cut or searched again by
 /// this call, though it is part of the text that the expression around it evaluates.
 Args OptionParser::split_expression_args(std::string_view text, std::size_t minimum) {
-    charge_expansion(text.size());
+    chargeExpansion(text.size());
     Args args(1);
     std::vector<std::size_t> openedAt;
     for (text = trimStart(text); !text.empty();) {
@@ -218,26 +218,26 @@ Args OptionParser::split_expression_args(std::string_view text, std::size_t mini
     return args;
 }
 
-const OptionParser::variable_entry* OptionParser::lookup_in_section_or_root(std::string_view name) {
+const OptionParser::variable_entry* OptionParser::lookupInSectionOrRoot(std::string_view name) {
     prefix = section;
     const variable_entry* inSection = lookup_variable(name);
     prefix.clear();
     return inSection ? inSection : lookup_variable(name);
 }
 
-std::string OptionParser::variable_value(std::string_view expression) {
+std::string OptionParser::variableValue(std::string_view expression) {
     const std::string name = split_expression_args(expression, 1).front();
-    const variable_entry* variable = lookup_in_section_or_root(name);
+    const variable_entry* variable = lookupInSectionOrRoot(name);
     return variable ? variable->text : undefinedVariable(name);
 }
 
-std::string OptionParser::indirect_value(std::string_view name) {
-    const variable_entry* variable = lookup_in_section_or_root(name);
+std::string OptionParser::indirectValue(std::string_view name) {
+    const variable_entry* variable = lookupInSectionOrRoot(name);
     return variable ? split_expression_args(variable->text, 2).front() : undefinedVariable(name);
 }
 
-std::string OptionParser::variable_words(const Args& args) {
-    const variable_entry* variable = lookup_in_section_or_root(args[0]);
+std::string OptionParser::variableWords(const Args& args) {
+    const variable_entry* variable = lookupInSectionOrRoot(args[0]);
     if (!variable) return undefinedVariable(args[0]);
 
     const Texts& words = variable->words;

@@ -45,16 +45,16 @@ void OptionParser::parse_argument_list(const Texts& elements) {
         const std::string_view element = elements[i];
         if (element.empty()) continue;
         if (isSectionLabel(element)) {
-            const std::string name = replace_expressions(element.substr(1, element.size() - 2));
+            const std::string name = replaceExpressions(element.substr(1, element.size() - 2));
             section = apply_section_label(name, stack);
             arguments.emplace_back(element);
         } else {
-            const std::string replaced = replace_expressions(element);
+            const std::string replaced = replaceExpressions(element);
             arguments.push_back(section + replaced);
         }
         const std::string_view argument = arguments.back();
         if (const auto equals = argument.find('='); equals != argument.npos)
-            define_variable(argument.substr(0, equals), argument.substr(equals + 1));
+            defineVariable(argument.substr(0, equals), argument.substr(equals + 1));
     }
     taken.assign(arguments.size(), false);
 }
@@ -78,7 +78,7 @@ std::string OptionParser::apply_section_label(std::string_view name, Texts& stac
 }
 
 /// Nested expressions are left to the evaluator, and one that is never closed is dropped.
-std::string OptionParser::replace_expressions(std::string_view text) {
+std::string OptionParser::replaceExpressions(std::string_view text) {
     std::string result;
     std::size_t depth = 0;
     std::size_t start = 0;
@@ -88,13 +88,13 @@ std::string OptionParser::replace_expressions(std::string_view text) {
         } else if (depth == 0) {
             result += text[i];
         } else if (text[i] == '}' && --depth == 0) {
-            result += expand_within_bounds(text.substr(start, i - start));
+            result += expandWithinBounds(text.substr(start, i - start));
         }
     }
     return result;
 }
 
-void OptionParser::define_variable(std::string_view name, std::string_view value) {
+void OptionParser::defineVariable(std::string_view name, std::string_view value) {
     auto entry = std::ranges::find(variables, name, &variable_entry::name);
     if (entry == variables.end()) entry = variables.insert(entry, {std::string(name)});
     entry->words = cutIntoWords(value, field_separator);

@@ -81,22 +81,22 @@ private:
 
     void parse_argument_list(const Texts& elements);
     static std::string apply_section_label(std::string_view name, Texts& stack);
-    std::string replace_expressions(std::string_view text);
-    void define_variable(std::string_view name, std::string_view value);
+    std::string replaceExpressions(std::string_view text);
+    void defineVariable(std::string_view name, std::string_view value);
 
     // In config_file.cpp.
     Texts read_config_file(const std::string& file_name);
 
     // In expression.cpp. All but the first throw when the expansion outgrows its bounds.
-    std::string expand_within_bounds(std::string_view expression);
+    std::string expandWithinBounds(std::string_view expression);
     std::string expand_dollar_expression(std::string_view expression);
     Texts split_expression_args(std::string_view text, std::size_t minimum);
     std::string evaluate(std::string_view expression);
-    std::string variable_value(std::string_view expression);
-    std::string indirect_value(std::string_view name);
-    std::string variable_words(const Texts& args);
-    const variable_entry* lookup_in_section_or_root(std::string_view name);
-    void charge_expansion(std::size_t bytes);
+    std::string variableValue(std::string_view expression);
+    std::string indirectValue(std::string_view name);
+    std::string variableWords(const Texts& args);
+    const variable_entry* lookupInSectionOrRoot(std::string_view name);
+    void chargeExpansion(std::size_t bytes);
 
     /// Stands in front of every name that is looked up. Empty except during an expression's lookup.
     std::string prefix;

@@ -22,7 +22,7 @@ class MulticastSocket {
 public:
     MulticastSocket();
 
-    bool is_open() const { return socket && wakeUp; }
+    bool isOpen() const { return socket && wakeUp; }
 
     bool sharePort();
 

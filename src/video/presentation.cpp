@@ -84,7 +84,8 @@ FramePlanes visiblePlanes(const Picture& picture, const Layout& layout, int pan)
     const int line = picture.format.top + layout.cropV + pan;
     const int column = picture.format.left + layout.cropH;
     const int chroma = line / 2 * (pitch / 2) + column / 2;
-    return {{picture.y + line * pitch + column, picture.u + chroma, picture.v + chroma},
+    return {{picture.luma + line * pitch + column, picture.firstChroma + chroma,
+             picture.secondChroma + chroma},
             layout.height,
             pitch,
             layout.width};

@@ -109,11 +109,11 @@ TEST_F(Playing, ARecordingIsEndedOnlyWithConsent) {
     EXPECT_EQ(channelAt(50), 1);
     EXPECT_THAT(questions, HasSubstr("exiting the program will stop it."));
     EXPECT_EQ(player.options.timer, 0U);
-    EXPECT_TRUE(player.source->is_recording());
+    EXPECT_TRUE(player.source->isRecording());
 
     answer = true;
     EXPECT_TRUE(setChannel(player, 2));
-    EXPECT_FALSE(player.options.recording || player.source->is_recording());
+    EXPECT_FALSE(player.options.recording || player.source->isRecording());
 }
 
 TEST_F(Playing, AQuitSignalEndsARecordingInOrderWithoutAsking) {

@@ -63,7 +63,8 @@ protected:
                                    const SDL_Rect& rect = kWholeWindow, Yuv sent = kRustYuv) {
         const Bytes y = planeOf(sent.y, 0), u = planeOf(sent.u, 1), v = planeOf(sent.v, 1);
         FramePlanes frame{{y.data(), u.data(), v.data()}, kHeight, kPitch, kWidth};
-        if (fourcc == SDL_YV12_OVERLAY) std::swap(frame.planes[1], frame.planes[2]);
+        if (fourcc == SDL_YV12_OVERLAY)
+            std::swap(frame.planes.firstChroma, frame.planes.secondChroma);
         output->close();
         if (!output->open(kWidth, kHeight, fourcc, window, rect))
             return testing::AssertionFailure();

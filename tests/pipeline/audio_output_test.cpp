@@ -256,10 +256,10 @@ TEST(AudioOutput, AnAnswerToAStoppedDecoderDoesNotReleaseTheNext) {
     audio.channel_mode = ChannelMode::Right;
     {
         const std::jthread stopped(
-            [&](std::stop_token stop) { EXPECT_FALSE(audio.announce_format(44100, 2, stop)); });
+            [&](std::stop_token stop) { EXPECT_FALSE(audio.announceFormat(44100, 2, stop)); });
         EXPECT_EQ(sdl.await(EVENT_AUDIO_FORMAT), std::pair(44100, 2));
     }
-    auto next = std::async(std::launch::async, [&] { return audio.announce_format(48000, 1, {}); });
+    auto next = std::async(std::launch::async, [&] { return audio.announceFormat(48000, 1, {}); });
     EXPECT_EQ(sdl.await(EVENT_AUDIO_FORMAT), std::pair(48000, 1));
     audio.sdl_audio_open(44100);
     EXPECT_EQ(next.wait_for(50ms), std::future_status::timeout);

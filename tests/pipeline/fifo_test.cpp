@@ -94,7 +94,7 @@ TEST(Fifo, AWaitingWriterLosesNothing) {
             const Bytes unit = unitNumber(number);
             for (int third = 0; third < 3; ++third) {
                 const auto chunk = std::span(unit).first(unit.size() / 3);
-                EXPECT_TRUE(fifo.push_waiting({third == 0, StreamTime(number), chunk}, {}));
+                EXPECT_TRUE(fifo.pushWaiting({third == 0, StreamTime(number), chunk}, {}));
             }
         }
         fifo.finish();
@@ -110,12 +110,12 @@ TEST(Fifo, AWaitingWriterLosesNothing) {
 TEST(Fifo, AWriterDoesNotWaitInVain) {
     FIFO fifo(108, 64);
     const Bytes chunk(60);
-    EXPECT_TRUE(fifo.push_waiting({true, 1, chunk}, {}));
-    EXPECT_FALSE(fifo.push_waiting({false, 0, chunk}, {}));  // it can never fit
-    EXPECT_TRUE(fifo.push_waiting({true, 2, chunk}, {}));    // in the room of the unit it cut
+    EXPECT_TRUE(fifo.pushWaiting({true, 1, chunk}, {}));
+    EXPECT_FALSE(fifo.pushWaiting({false, 0, chunk}, {}));  // it can never fit
+    EXPECT_TRUE(fifo.pushWaiting({true, 2, chunk}, {}));    // in the room of the unit it cut
 
     const auto pushAnother = [&](std::stop_token stop) {
-        EXPECT_FALSE(fifo.push_waiting({true, 3, chunk}, stop));
+        EXPECT_FALSE(fifo.pushWaiting({true, 3, chunk}, stop));
     };
     std::jthread{pushAnother};  // is stopped
     std::thread abandoned(pushAnother, std::stop_token());

@@ -45,7 +45,7 @@ TEST_F(Sources, RecordTheirOwnGroupByteForByte) {
     const Sender toThePort("127.0.0.1:1234", toDatagrams(other));
     EXPECT_TRUE(holds("plain.ts", plain));
     EXPECT_TRUE(holds("rtp.ts", other));
-    EXPECT_TRUE(first.is_recording());
+    EXPECT_TRUE(first.isRecording());
 }
 
 TEST_F(Sources, OddDatagramsDoNotEndReceptionAndARestartChangesTheFile) {
@@ -70,7 +70,7 @@ TEST_F(Sources, AFileThatCannotBeMadeIsNoRecording) {
     for (const std::string& name : {directory / "missing/a.ts", directory / longest}) {
         udpSource source(context, "", name);
         ASSERT_TRUE(source.open(kGroup));
-        EXPECT_TRUE(eventually([&] { return !source.is_recording(); }));
+        EXPECT_TRUE(eventually([&] { return !source.isRecording(); }));
         EXPECT_TRUE(source.is_running());
     }
     EXPECT_EQ(countOf(log.text(), "udpSource: Error opening file "), 2);
@@ -113,7 +113,7 @@ TEST_F(Sources, ABadAddressGivesItsMessage) {
         const CapturedLog log;
         udpSource source(context, interface, directory / "a.ts");
         EXPECT_FALSE(source.open(address)) << address;
-        EXPECT_FALSE(source.can_record() || source.is_recording() || source.is_running());
+        EXPECT_FALSE(source.canRecord() || source.isRecording() || source.is_running());
         EXPECT_THAT(log.text(), HasSubstr(std::string("udpSource: ") + message + "\n"));
         EXPECT_EQ(source.fault(), fault) << address;
     }

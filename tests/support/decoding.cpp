@@ -33,8 +33,8 @@ std::optional<Picture> RecordedPictures::allocPicture(BlockSize size, const std:
 void RecordedPictures::queuePicture(const Picture& picture) {
     const PictureFormat& format = picture.format;
     Bytes planes;
-    for (const std::uint8_t* plane : {picture.y, picture.u, picture.v}) {
-        const int shift = plane != picture.y;
+    for (const std::uint8_t* plane : {picture.luma, picture.firstChroma, picture.secondChroma}) {
+        const int shift = plane != picture.luma;
         for (int line = 0; line < format.height >> shift; ++line) {
             const std::uint8_t* from =
                 plane + (format.left >> shift) +
@@ -59,7 +59,7 @@ Bytes RecordedPictures::allPlanes() const {
     return all;
 }
 
-bool RecordedSound::announce_format(int rateHz, int channels, const std::stop_token&) {
+bool RecordedSound::announceFormat(int rateHz, int channels, const std::stop_token&) {
     formats.emplace_back(rateHz, channels);
     return true;
 }

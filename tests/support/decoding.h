@@ -54,7 +54,7 @@ public:
         double timeMs;
     };
 
-    bool announce_format(int rateHz, int channels, const std::stop_token&) override;
+    bool announceFormat(int rateHz, int channels, const std::stop_token&) override;
     void write(std::span<const float> more, double timeMs, const std::stop_token&) override;
     void drain(const std::stop_token&) override {}
 

@@ -20,8 +20,8 @@ struct Frame {
             samples[i].resize(std::max((height >> shift) - 1, 0) * (pitch >> shift) +
                               (width >> shift));
             for (auto& sample : samples[i]) sample = random() & 0xFE;
-            planes.planes[i] = samples[i].data();
         }
+        planes.planes = {samples[0].data(), samples[1].data(), samples[2].data()};
     }
 
     /// By the output's numbering of planes, for an "IYUV" picture.
@@ -80,6 +80,10 @@ TEST(Output, EachDeinterlacerWritesItsLinesAndNothingElse) {
         }
     }
 }
+
+// A frame's planes are named by their place in the block; only the output's format makes them U
+// and V, so they cannot be handed on as planes of known colour.
+static_assert(!std::is_convertible_v<BlockPlanes, SourcePlanes>);
 
 TEST(Output, Yv12ChromaCrossesOverAndNoFrameOrASliverIsBlack) {
     const std::atomic<bool> off = false;

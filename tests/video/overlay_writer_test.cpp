@@ -118,7 +118,8 @@ TEST(OverlayWriter, AScaledPictureIsTheUnscaledOneAtAnotherSize) {
                 .height = full.lines << halves,
                 .width = visibleWidth,
                 .parity = parity};
-            OverlayWriter writer;
+            PostProcessor unused("");
+            OverlayWriter writer(unused);
             writer.write(planFor(full, full, SampleRange::Full), unscaled.targets(),
                          unscaled.pitches, picture.from(cropH, cropV), params, *deinterlacer);
             // Unscaled, it is exactly what the deinterlacer writes, expanded.
@@ -178,7 +179,8 @@ TEST(OverlayWriter, AScaleByTheLibraryWritesOnlyTheSurfacesPlanes) {
     const auto weave = createDeinterlacer(DEINT_WEAVE);
     const DeinterlaceParams params{
         .srcPitch = {360, 360, 720}, .dstPitch = {360, 360, 720}, .height = 576, .width = 720};
-    OverlayWriter writer;
+    PostProcessor unused("");
+    OverlayWriter writer(unused);
     for (const FrameSize size : {FrameSize{6, 4}, {2, 2}, {14, 6}, {16, 8}, {34, 20}}) {
         SCOPED_TRACE(testing::Message() << size.width << "x" << size.lines);
         std::array<Bytes, 3> planes;

@@ -114,8 +114,8 @@ TEST(Presentation, CropAndOffsetChooseTheVisiblePart) {
     const Layout layout =
         layOut({.width = 768, .height = 576, .cropH = 8, .cropV = 4}, picture.format);
     const FramePlanes frame = visiblePlanes(picture, layout, -2);
-    EXPECT_EQ(frame.planes[0] - picture.y, 18 * 768 + 24);
-    EXPECT_EQ(frame.planes[2] - picture.v, 9 * 384 + 12);
+    EXPECT_EQ(frame.planes.luma - picture.luma, 18 * 768 + 24);
+    EXPECT_EQ(frame.planes.secondChroma - picture.secondChroma, 9 * 384 + 12);
     EXPECT_EQ(frame.width, 704);
     EXPECT_EQ(frame.height, 568);
 }

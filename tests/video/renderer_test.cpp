@@ -98,7 +98,7 @@ protected:
 
     int queue(int number, StreamTime pts, PictureFormat format = kFormat, bool release = true) {
         Picture picture = renderer.allocPicture(kBlock, {}).value();
-        std::fill_n(picture.y, kBlock.lumaBytes(), number);
+        std::fill_n(picture.luma, kBlock.lumaBytes(), number);
         picture.format = format;
         picture.pts = pts;
         picture.duration = 1000.0 / 60;

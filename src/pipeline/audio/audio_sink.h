@@ -16,7 +16,7 @@ public:
     virtual ~AudioSink() = default;
 
     /// Waits until the output is ready for this format. False when it is not.
-    virtual bool announce_format(int rateHz, int channels, const std::stop_token& stop) = 0;
+    virtual bool announceFormat(int rateHz, int channels, const std::stop_token& stop) = 0;
 
     /// Left and right samples in turn, the first of which are due at that stream time.
     /// Waits while they are further ahead of the clock than the output can hold.

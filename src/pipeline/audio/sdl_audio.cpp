@@ -12,7 +12,7 @@ constexpr int kClockRecheckMs = 100;
 
 }  // namespace
 
-bool sdl_audio_state::announce_format(int rateHz, int channels, const std::stop_token& stop) {
+bool sdl_audio_state::announceFormat(int rateHz, int channels, const std::stop_token& stop) {
     stereo = channels > 1;
     if (!stereo) channel_mode = ChannelMode::Both;
 

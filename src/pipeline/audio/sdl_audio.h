@@ -21,7 +21,7 @@ public:
     explicit sdl_audio_state(Timer& timer) : timer(timer) {}
     ~sdl_audio_state() override { sdl_audio_close(); }
 
-    bool announce_format(int rateHz, int channels, const std::stop_token& stop) override;
+    bool announceFormat(int rateHz, int channels, const std::stop_token& stop) override;
     void write(std::span<const float> samples, double timeMs, const std::stop_token& stop) override;
     void drain(const std::stop_token& stop) override;
 

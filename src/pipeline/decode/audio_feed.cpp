@@ -55,7 +55,7 @@ void AudioFeed::beginFrame(std::size_t offset) {
 void AudioFeed::setFormat(const AudioFormat& format, int bitsPerSecond) {
     if (format != announced) {
         announced.reset();
-        if (!sink.announce_format(format.rateHz, format.channels > 1 ? 2 : 1, stop)) return;
+        if (!sink.announceFormat(format.rateHz, format.channels > 1 ? 2 : 1, stop)) return;
         announced = format;
     }
     const std::uint32_t now = SDL_GetTicks();

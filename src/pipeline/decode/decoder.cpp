@@ -35,7 +35,7 @@ void Decoder::bindAndStart(DecoderOutput to) {
 }
 
 bool Decoder::put(const pes_packet& chunk, const std::stop_token& stop) {
-    if (file_mode) return fifo.push_waiting(chunk, stop);
+    if (file_mode) return fifo.pushWaiting(chunk, stop);
     return fifo.push(chunk);
 }
 

@@ -20,7 +20,7 @@ bool FIFO::push(const pes_packet& chunk) {
     return store(chunk);
 }
 
-bool FIFO::push_waiting(const pes_packet& chunk, const std::stop_token& stop) {
+bool FIFO::pushWaiting(const pes_packet& chunk, const std::stop_token& stop) {
     std::unique_lock lock(mutex);
     if (chunk.start &&
         changed.wait(lock, stop, [this] { return !initialized || hasFreeEntry(); })) {

@@ -44,7 +44,7 @@ public:
 
     /// The same, but first waits for room as long as the reader can make some.
     /// Either kind of stop ends the wait.
-    bool push_waiting(const pes_packet& chunk, const std::stop_token& stop);
+    bool pushWaiting(const pes_packet& chunk, const std::stop_token& stop);
 
     /// Nothing more will be pushed: the last unit is complete.
     void finish();

@@ -109,16 +109,17 @@ int H264Codec::libav_get_buffer(AVCodecContext* context, AVFrame* frame, int) {
     if (!backing) return AVERROR(ENOMEM);
     const Picture& picture = backing->picture;
     frame->buf[0] =
-        av_buffer_create(picture.y, size.bytes(), libav_release_buffer, backing.get(), 0);
+        av_buffer_create(picture.luma, size.bytes(), libav_release_buffer, backing.get(), 0);
     if (!frame->buf[0]) {
         libav_release_buffer(backing.release(), nullptr);
         return AVERROR(ENOMEM);
     }
     static_cast<void>(backing.release());  // the frame's buffer owns it now
 
-    frame->data[0] = picture.y;
-    frame->data[1] = picture.u;
-    frame->data[2] = picture.v;
+    // In the order of "IYUV", which this decoder announces: U first.
+    frame->data[0] = picture.luma;
+    frame->data[1] = picture.firstChroma;
+    frame->data[2] = picture.secondChroma;
     frame->linesize[0] = size.pitch;
     frame->linesize[1] = frame->linesize[2] = size.pitch / 2;
     return 0;
@@ -197,7 +198,7 @@ void H264Codec::queueFrame() {
     if (backing.spare) {
         picture = feed.sink.allocPicture(backing.picture.block, stop);
         if (!picture) return;
-        std::copy_n(backing.picture.y, picture->block.bytes(), picture->y);
+        std::copy_n(backing.picture.luma, picture->block.bytes(), picture->luma);
     }
 
     PictureFormat& format = picture->format;

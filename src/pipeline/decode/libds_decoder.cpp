@@ -96,7 +96,7 @@ void HostedCodec::decode(const AccessUnit& unit) {
     auto picture = feed.sink.allocPicture({format.width, format.height}, stop);
     if (!picture) return;
 
-    dshow::DS_DecodeRequest request{unit.data, {picture->y, picture->block.bytes()}, unit.pts};
+    dshow::DS_DecodeRequest request{unit.data, {picture->luma, picture->block.bytes()}, unit.pts};
     if (decoder->DecodeInternal(true, request) <= 0) {
         feed.sink.skipPicture(picture->index);
         if (!decoder->ignoresImages()) return;

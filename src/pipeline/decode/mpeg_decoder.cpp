@@ -159,7 +159,8 @@ bool MpegCodec::supplyPicture() {
                        mpegDisplayAspect(isMpeg2, aspectCode(sequence), width, height)};
     picture->duration = sequence.frame_period / kFramePeriodsPerMs;
 
-    std::uint8_t* planes[] = {picture->y, picture->u, picture->v};
+    // In the order of "IYUV", which this decoder announces: U first.
+    std::uint8_t* planes[] = {picture->luma, picture->firstChroma, picture->secondChroma};
     mpeg2_set_buf(library.get(), planes, nullptr);
     giveBack(info.current_fbuf);
     held[info.current_fbuf] = *picture;

@@ -31,12 +31,14 @@ struct PictureFormat {
 
 /// A 4:2:0 picture of the pool.
 struct Picture {
-    // Set by the pool. The planes follow each other without a gap in one 64-byte aligned block.
+    // Set by the pool. The planes follow each other without a gap in one 64-byte aligned block,
+    // luma first. The chroma planes are named by their place: which is U is the block's order,
+    // that of the format the decoder announced (`BlockOrder`).
     int index = -1;
     BlockSize block;
-    std::uint8_t* y = nullptr;
-    std::uint8_t* u = nullptr;
-    std::uint8_t* v = nullptr;
+    std::uint8_t* luma = nullptr;
+    std::uint8_t* firstChroma = nullptr;
+    std::uint8_t* secondChroma = nullptr;
 
     // Set by the decoder before it queues the picture.
     PictureFormat format;

@@ -19,8 +19,8 @@ bool fileSource::open(const std::string& path) {
     if (!file) {
         const int error = errno;
         logLine("fileSource: Error opening %s", path.c_str());
-        set_fault(error == ENOENT || error == ENOTDIR ? SourceFault::FileNotFound
-                                                      : SourceFault::FileUnreadable);
+        setFault(error == ENOENT || error == ENOTDIR ? SourceFault::FileNotFound
+                                                     : SourceFault::FileUnreadable);
         return false;
     }
     start();
@@ -43,7 +43,7 @@ void fileSource::play(const std::stop_token& stop) {
         carried = demux.feed(std::span(block).first(length));
         std::memmove(block.data(), block.data() + length - carried, carried);
         const bool ended = length < block.size();
-        follow_stream(demux, ended);
+        followStream(demux, ended);
         if (ended) return demux.play_out();
     }
 }

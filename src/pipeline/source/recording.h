@@ -19,7 +19,7 @@ public:
     explicit Recording(std::string wantedPath);
     ~Recording();
 
-    bool is_open() const { return static_cast<bool>(file); }
+    bool isOpen() const { return static_cast<bool>(file); }
 
     /// Appends a datagram without its RTP header.
     void write(std::span<const std::uint8_t> datagram);

@@ -32,30 +32,30 @@ public:
     virtual bool open(const std::string& address) = 0;
 
     /// Whether this is an open source of a kind that records.
-    virtual bool can_record() const { return false; }
+    virtual bool canRecord() const { return false; }
 
     /// Names the file that the thread records to when it is next started; empty for none.
     /// Only while the thread is stopped.
     virtual void set_record_file(const std::string& /*name*/) {}
 
     /// True from the naming of a file until it turns out that it cannot be made or written.
-    virtual bool is_recording() const { return false; }
+    virtual bool isRecording() const { return false; }
 
     /// Why it cannot play, from a failed open or from what its thread has received, until its
     /// stream turns out to be one. Any thread may ask.
-    SourceFault fault() const { return current_fault; }
+    SourceFault fault() const { return currentFault; }
 
 protected:
-    void set_fault(SourceFault fault) { current_fault = fault; }
+    void setFault(SourceFault fault) { currentFault = fault; }
 
     /// For the thread, after each block that it gives the demultiplexer.
-    void follow_stream(const mpeg_demux& demux, bool ended) {
+    void followStream(const mpeg_demux& demux, bool ended) {
         if (const auto verdict = judgeStream(demux.seen(), ended); verdict && *verdict != fault())
-            set_fault(*verdict);
+            setFault(*verdict);
     }
 
 private:
-    std::atomic<SourceFault> current_fault = SourceFault::None;
+    std::atomic<SourceFault> currentFault = SourceFault::None;
 };
 
 }  // namespace ombrix

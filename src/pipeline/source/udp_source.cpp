@@ -60,7 +60,7 @@ void udpSource::set_record_file(const std::string& name) {
 bool udpSource::open(const std::string& address) {
     const auto badAddress = [this](const char* message) {
         logLine("udpSource: %s", message);
-        set_fault(SourceFault::BadAddress);
+        setFault(SourceFault::BadAddress);
         return false;
     };
     const std::size_t colon = address.rfind(':');
@@ -73,7 +73,7 @@ bool udpSource::open(const std::string& address) {
 
     logLine("udpSource: Connecting to %s, port %d", groupText.c_str(), *port);
     if (!connect(*group, *port)) {
-        set_fault(SourceFault::CannotJoin);
+        setFault(SourceFault::CannotJoin);
         return false;
     }
     logLine("udpSource: Connection OK, starting receive thread..");
@@ -83,7 +83,7 @@ bool udpSource::open(const std::string& address) {
 
 bool udpSource::connect(platform::Ipv4Address group, std::uint16_t port) {
     platform::MulticastSocket opened;
-    if (!required(opened.is_open(), "Error opening socket")) return false;
+    if (!required(opened.isOpen(), "Error opening socket")) return false;
     desired(opened.sharePort(), "SO_REUSEADDR");
     if (!required(opened.bind(group, port), "Error on bind")) return false;
     if (!required(opened.join(group, interface), "Error on IP_ADD_MEMBERSHIP")) return false;
@@ -102,7 +102,7 @@ void udpSource::run(std::stop_token stop) {
 void udpSource::receive(const std::stop_token& stop) {
     mpeg_demux demux(context, false, stop);
     std::optional<Recording> file;
-    if (!record_file.empty()) recording = file.emplace(record_file.str()).is_open();
+    if (!record_file.empty()) recording = file.emplace(record_file.str()).isOpen();
     logThreadStarted("udpSource");
 
     const std::stop_callback onStop(stop, [this] { socket->interrupt(); });
@@ -119,10 +119,10 @@ void udpSource::receive(const std::stop_token& stop) {
         }
         const auto datagram = std::span(buffer).first(*length);
         demux.feed(datagram);
-        follow_stream(demux, false);
+        followStream(demux, false);
         if (file) {
             file->write(datagram);
-            recording = file->is_open();
+            recording = file->isOpen();
         }
     }
 }

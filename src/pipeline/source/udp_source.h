@@ -20,9 +20,9 @@ public:
     /// is none is a bad address, and makes no socket.
     bool open(const std::string& address) override;
 
-    bool can_record() const override { return socket.has_value(); }
+    bool canRecord() const override { return socket.has_value(); }
     void set_record_file(const std::string& name) override;
-    bool is_recording() const override { return can_record() && recording; }
+    bool isRecording() const override { return canRecord() && recording; }
 
 private:
     bool connect(platform::Ipv4Address group, std::uint16_t port);

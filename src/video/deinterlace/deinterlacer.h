@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include "pipeline/core/planes.h"
 #include "video/deinterlace/deinterlace_mode.h"
-#include "video/deinterlace/planes.h"
 
 namespace ombrix {
 

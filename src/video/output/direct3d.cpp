@@ -154,10 +154,10 @@ bool Direct3D::createQuad() {
 
 bool Direct3D::createTextures() {
     for (DWORD stage = 0; stage < textures.size(); ++stage) {
-        const bool isChroma = stage != 0;
-        if (FAILED(device->CreateTexture(texWidth >> isChroma, texHeight >> isChroma, 1,
-                                         D3DUSAGE_DYNAMIC, D3DFMT_L8, D3DPOOL_DEFAULT,
-                                         textures[stage].put(), nullptr))) {
+        const int shift = chromaShift(planeAtYuv(stage));
+        if (FAILED(device->CreateTexture(texWidth >> shift, texHeight >> shift, 1, D3DUSAGE_DYNAMIC,
+                                         D3DFMT_L8, D3DPOOL_DEFAULT, textures[stage].put(),
+                                         nullptr))) {
             return false;
         }
         for (const auto& [state, value] : kStageStates) {
@@ -179,14 +179,19 @@ std::optional<Output::Target> Direct3D::lock() {
             return std::nullopt;
         }
     }
-    const auto& [y, u, v] = locks;
-    return Target{{bytesOf(u), bytesOf(v), bytesOf(y)}, {u.Pitch, v.Pitch, y.Pitch}};
+    std::array<std::uint8_t*, kPlanes> bytes{};
+    Pitches pitches{};
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+        bytes[i] = bytesOf(locks[i]);
+        pitches[i] = locks[i].Pitch;
+    }
+    return Target{fromYuvOrder<TargetPlanes>(bytes), fromYuvOrder<Pitches>(pitches)};
 }
 
 void Direct3D::unlock() {
     for (std::size_t i = 0; i < textures.size(); ++i) {
-        const bool isChroma = i != 0;
-        repeatEdges(locks[i], width >> isChroma, lines() >> isChroma, width < texWidth,
+        const int shift = chromaShift(planeAtYuv(static_cast<int>(i)));
+        repeatEdges(locks[i], width >> shift, lines() >> shift, width < texWidth,
                     lines() < texHeight);
         textures[i]->UnlockRect(0);
     }

@@ -36,8 +36,8 @@ private:
     com::Ptr<d3d9::IDirect3D9> d3d;
     com::Ptr<d3d9::IDirect3DDevice9> device;
     d3d9::D3DPRESENT_PARAMETERS presentParams{};
-    std::array<com::Ptr<d3d9::IDirect3DTexture9>, 3> textures;  // by stage: luma, U, V
-    std::array<d3d9::D3DLOCKED_RECT, 3> locks{};                // theirs, during an update
+    std::array<com::Ptr<d3d9::IDirect3DTexture9>, kPlanes> textures;  // by stage, in YUV order
+    std::array<d3d9::D3DLOCKED_RECT, kPlanes> locks{};                // theirs, during an update
     com::Ptr<d3d9::IDirect3DVertexBuffer9> vertexBuffer;
     com::Ptr<d3d9::IDirect3DPixelShader9> pixelShader;
     int texWidth = 0;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "video/deinterlace/planes.h"
+#include "pipeline/core/planes.h"
 
 namespace ombrix {
 

@@ -11,6 +11,7 @@ namespace {
 
 constexpr GLenum kTexture = GL_TEXTURE_RECTANGLE_ARB;
 constexpr GLenum kUnpackBuffer = GL_PIXEL_UNPACK_BUFFER_ARB;
+// The texture units hold the planes in YUV order.
 constexpr std::array kSamplers = {"ytex", "utex", "vtex"};  // by texture unit
 
 // ITU-R BT.601, studio range. The coordinate's last two members are the picture's size: no sample
@@ -255,8 +256,8 @@ std::optional<Output::Target> OpenGL::lock() {
         frame = static_cast<std::uint8_t*>(gl->mapBuffer(kUnpackBuffer, GL_WRITE_ONLY_ARB));
     }
     if (!frame) return std::nullopt;
-    return Target{{frame + planeOffset(1), frame + planeOffset(2), frame},
-                  pitchesForLuma(texWidth)};
+    const std::array units{frame + planeOffset(0), frame + planeOffset(1), frame + planeOffset(2)};
+    return Target{fromYuvOrder<TargetPlanes>(units), pitchesForLuma(texWidth)};
 }
 
 void OpenGL::unlock() {
@@ -280,9 +281,9 @@ void OpenGL::upload() const {
     // A bound buffer object takes offsets in the place of addresses.
     const auto frame = reinterpret_cast<std::uintptr_t>(buffer.data());
     for (const int unit : {0, 1, 2}) {
-        const bool isChroma = unit != 0;
+        const int shift = chromaShift(planeAtYuv(unit));
         gl->activeTexture(GL_TEXTURE0_ARB + unit);
-        glTexImage2D(kTexture, 0, GL_LUMINANCE, texWidth >> isChroma, texHeight >> isChroma, 0,
+        glTexImage2D(kTexture, 0, GL_LUMINANCE, texWidth >> shift, texHeight >> shift, 0,
                      GL_LUMINANCE, GL_UNSIGNED_BYTE,
                      reinterpret_cast<const void*>(frame + planeOffset(unit)));
     }

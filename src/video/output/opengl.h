@@ -34,14 +34,14 @@ private:
     void compileQuad();
     void upload() const;
 
-    /// Where a texture unit's plane begins in the frame: luma, U, V, and then the frame's end.
+    /// Where a texture unit's plane begins in the frame, in YUV order, and then the frame's end.
     std::size_t planeOffset(int unit) const;
 
     const bool usePBO;
     std::unique_ptr<platform::GlContext> context;
-    std::unique_ptr<const Extensions> gl;  // while the context is bound
-    std::array<GLuint, 3> textures{};      // by unit
-    AlignedBuffer buffer;                  // the frame, unless `pbo` holds it
+    std::unique_ptr<const Extensions> gl;    // while the context is bound
+    std::array<GLuint, kPlanes> textures{};  // by unit, in YUV order
+    AlignedBuffer buffer;                    // the frame, unless `pbo` holds it
     int texWidth = 0;
     int texHeight = 0;
     GLhandleARB shader = 0;

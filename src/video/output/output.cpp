@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "video/output/overlay_plan.h"
+
 namespace ombrix {
 
 Output::Output(const OutputOptions& options)
-    : ppenabled(options.ppenabled), postProcessor(options.ppmode) {}
+    : postProcessor(options.ppmode), ppenabled(options.ppenabled) {}
 
 bool Output::open(int frameWidth, int frameHeight, std::uint32_t frameFourcc, SDL_Surface* window,
                   const SDL_Rect& shownIn) {
@@ -54,8 +56,8 @@ void Output::paintBlack(const Target& target) const {
 }
 
 Output::Source Output::sourceFor(const Target& target, const FramePlanes& frame) const {
-    return {.planes = fourcc == SDL_YV12_OVERLAY ? fromYvuOrder<SourcePlanes>(frame.planes)
-                                                 : fromYuvOrder<SourcePlanes>(frame.planes),
+    const BlockOrder order = fourcc == SDL_YV12_OVERLAY ? BlockOrder::Yvu : BlockOrder::Yuv;
+    return {.planes = fromBlockOrder(frame.planes, order),
             .params = {.srcPitch = pitchesForLuma(frame.pitch),
                        .dstPitch = target.pitches,
                        .height = lines() << halfHeight,
@@ -63,7 +65,7 @@ Output::Source Output::sourceFor(const Target& target, const FramePlanes& frame)
 }
 
 void Output::draw(const Target& target, const Source& frame) {
-    if (ppenabled &&
+    if (ppenabled && postProcessable({width, lines()}) &&
         postProcessor.write(*deinterlacer, target.planes, frame.planes, frame.params)) {
         return;
     }

@@ -14,7 +14,7 @@ namespace ombrix {
 
 /// The visible part of a decoded picture.
 struct FramePlanes {
-    std::array<const std::uint8_t*, kPlanes> planes;  // the picture's own order, YUV or YVU
+    BlockPlanes planes;  // in the order of the format that the output was opened for
     int height = 0;
     int pitch = 0;  // of the luma plane; the chroma planes have half
     int width = 0;
@@ -35,8 +35,8 @@ class Output {
 public:
     virtual ~Output() = default;
 
-    /// Makes the surface for frames of that size and format ("IYUV" or "YV12"), to be shown in
-    /// `shownIn` when that is known. It must be closed.
+    /// Makes the surface for frames of that size and format ("IYUV" or "YV12", which gives the
+    /// order of their planes), to be shown in `shownIn` when that is known. It must be closed.
     bool open(int frameWidth, int frameHeight, std::uint32_t frameFourcc, SDL_Surface* window,
               const SDL_Rect& shownIn = {});
 
@@ -82,8 +82,9 @@ protected:
     virtual void draw(const Target& target, const Source& frame);
 
     /// False when the surface made at the last open no longer suits the frames; the next update
-    /// then makes it anew.
-    virtual bool surfaceFits() const { return true; }
+    /// then makes it anew. Asked before each frame is written, where the output may bring what it
+    /// knows up to date.
+    virtual bool surfaceFits() { return true; }
 
     bool postProcessing() const { return ppenabled; }
     const Deinterlacer& currentDeinterlacer() const { return *deinterlacer; }
@@ -94,6 +95,7 @@ protected:
     int width = 0;
     SDL_Surface* screen = nullptr;
     SDL_Rect shownIn{};  // where it is shown, empty when not known
+    PostProcessor postProcessor;
 
 private:
     void paintBlack(const Target& target) const;
@@ -105,7 +107,6 @@ private:
     bool halfHeight = false;
     std::unique_ptr<Deinterlacer> deinterlacer = createDeinterlacer(DEINT_WEAVE);
     const std::atomic<bool>& ppenabled;
-    PostProcessor postProcessor;
 };
 
 /// Paints the planes of a frame of `width` by `lines` (plane order) black.

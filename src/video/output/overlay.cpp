@@ -6,7 +6,6 @@
 #include "pipeline/core/log.h"
 #include "platform/event_poll.h"
 #include "platform/window.h"
-#include "video/output/full_range.h"
 
 namespace ombrix {
 namespace {
@@ -22,7 +21,7 @@ void waitForBeam() {
 
 }  // namespace
 
-Overlay::Overlay(const OutputOptions& options) : Output(options) {
+Overlay::Overlay(const OutputOptions& options) : Output(options), writer(postProcessor) {
     logLine("Overlay: Created Overlay object");
 }
 
@@ -61,18 +60,15 @@ OverlayFacts Overlay::factsNow(bool hardware) const {
             .rectangle = {shownIn.w, shownIn.h}};
 }
 
-bool Overlay::surfaceFits() const {
-    return !overlay || planOverlay(factsNow(plan.converter == Converter::Display)) == plan;
+bool Overlay::surfaceFits() {
+    if (!overlay) return true;
+    const OverlayPlan now = planOverlay(factsNow(plan.converter == Converter::Display));
+    if (!makesTheSameOverlay(plan, now)) return false;
+    plan = now;
+    return true;
 }
 
 void Overlay::draw(const Target& target, const Source& frame) {
-    if (plan.allowsPostProcessing && postProcessing()) {
-        Output::draw(target, frame);
-        if (plan.range == SampleRange::Full) {
-            expandPlanes(target.planes, target.pitches, plan.surface.width, plan.surface.lines);
-        }
-        return;
-    }
     writer.write(plan, target.planes, target.pitches, frame.planes, frame.params,
                  currentDeinterlacer());
 }

@@ -21,8 +21,9 @@ private:
     void unlock() override { SDL_UnlockYUVOverlay(overlay.get()); }
     void draw(const Target& target, const Source& frame) override;
 
-    /// Whether the plan for what is known now is still the one that the overlay was made by.
-    bool surfaceFits() const override;
+    /// Whether the plan for what is known now makes the overlay that was made, which then
+    /// follows it.
+    bool surfaceFits() override;
 
     /// What is known now, of an overlay that SDL made in hardware or not.
     OverlayFacts factsNow(bool hardware) const;
@@ -31,7 +32,7 @@ private:
     bool putUp(const SDL_Rect& rect);
 
     Handle<SDL_Overlay, SDL_FreeYUVOverlay> overlay;
-    OverlayPlan plan;          // that the overlay was made by at the last open
+    OverlayPlan plan;          // that the overlay was made by, and what is known since
     PixelLayout screenPixels;  // where it says that ours converts
     OverlayWriter writer;
     RgbKernel* const toRgb = chooseYuvToRgb();

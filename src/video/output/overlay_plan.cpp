@@ -1,11 +1,15 @@
 #include "video/output/overlay_plan.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ombrix {
 namespace {
 
 constexpr int kSmallestSide = 2;  // a chroma sample spans two columns and two lines
+
+// libpostproc works on whole blocks of 8 x 8 samples and looks at their neighbours.
+constexpr int kSmallestPostProcessedSide = 32;
 
 std::int64_t samplesOf(FrameSize size) {
     return std::int64_t{size.width} * size.lines;
@@ -26,8 +30,23 @@ Scaler scalerFor(FrameSize frame, FrameSize surface) {
                : Scaler::Libswscale;
 }
 
+bool postProcessable(FrameSize frame) {
+    return std::min(frame.width, frame.lines) >= kSmallestPostProcessedSide;
+}
+
+bool makesTheSameOverlay(const OverlayPlan& made, const OverlayPlan& now) {
+    OverlayPlan alike = made;
+    alike.postProcesses = now.postProcesses;
+    return alike == now;
+}
+
 OverlayPlan planOverlay(const OverlayFacts& facts) {
-    if (facts.hardware) return {.surface = facts.frame, .converter = Converter::Display};
+    const bool postProcesses = facts.postProcessing && postProcessable(facts.frame);
+    if (facts.hardware) {
+        return {.surface = facts.frame,
+                .converter = Converter::Display,
+                .postProcesses = postProcesses};
+    }
     const FrameSize rectangle{facts.rectangle.width & ~1, facts.rectangle.lines & ~1};
     const bool holdsOne = rectangle.width >= kSmallestSide && rectangle.lines >= kSmallestSide;
     const bool ours = holdsOne && !facts.postProcessing && facts.knowsScreenPixels;
@@ -39,7 +58,7 @@ OverlayPlan planOverlay(const OverlayFacts& facts) {
             .converter = ours ? Converter::Ours : Converter::Sdl,
             .range = ours ? SampleRange::Video : SampleRange::Full,
             .scaler = scalerFor(facts.frame, surface),
-            .allowsPostProcessing = !ours && surface == facts.frame};
+            .postProcesses = postProcesses && !ours && surface == facts.frame};
 }
 
 }  // namespace ombrix

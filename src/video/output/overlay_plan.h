@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/deinterlace/planes.h"
+#include "pipeline/core/planes.h"
 
 namespace ombrix {
 
@@ -38,18 +38,26 @@ struct OverlayPlan {
     Converter converter = Converter::Display;
     SampleRange range = SampleRange::Video;
     Scaler scaler = Scaler::None;
-    // Post-processing, which works at the frame's size, may run on the way in: on a surface of
-    // that size that ours does not convert.
-    bool allowsPostProcessing = true;
+    // Post-processing runs on the way in: the viewer asks for it, the frame is one that the
+    // library can filter, and it works at the frame's size, so only on a surface of that size
+    // that ours does not convert.
+    bool postProcesses = false;
 
     bool operator==(const OverlayPlan&) const = default;
 };
+
+/// Whether an overlay made by one plan serves another: they differ at most in post-processing.
+bool makesTheSameOverlay(const OverlayPlan& made, const OverlayPlan& now);
+
+/// Whether libpostproc can filter a frame of that size, as the deinterlacer writes it.
+bool postProcessable(FrameSize frame);
 
 /// The one decision. A hardware overlay stays as it is. A software overlay is converted by ours
 /// where we know the screen's pixels, made at the rectangle's size (even, as a chroma sample
 /// spans two columns and two lines), and scaled to it on the way; where we do not, SDL converts
 /// it, and it is made at the rectangle's size only when that has fewer samples to convert. While
-/// post-processing runs, the frame keeps its size and SDL converts it.
+/// the viewer asks for post-processing, the frame keeps its size and SDL converts it; it is then
+/// post-processed where the library can filter it.
 OverlayPlan planOverlay(const OverlayFacts& facts);
 
 /// The scaler for a frame written into a surface: our bilinear kernels wherever no side shrinks

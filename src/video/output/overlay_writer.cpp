@@ -10,6 +10,11 @@ void OverlayWriter::write(const OverlayPlan& plan, const TargetPlanes& target,
                           const DeinterlaceParams& params, const Deinterlacer& deinterlacer) {
     const bool expands = plan.range == SampleRange::Full;
     const FrameSize& surface = plan.surface;
+    // Where the library refuses the mode, the frame is written as if unfiltered.
+    if (plan.postProcesses && postProcessor.write(deinterlacer, target, source, params)) {
+        if (expands) expandPlanes(target, targetPitches, surface.width, surface.lines);
+        return;
+    }
     if (plan.scaler == Scaler::None) {
         if (!expands) return deinterlacer.deinterlace(target, source, params);
         // Expanded on the way where the lines are only picked, else in place.

@@ -4,13 +4,17 @@
 #include "video/deinterlace/deinterlacer.h"
 #include "video/output/overlay_plan.h"
 #include "video/output/picture_scaler.h"
+#include "video/output/post_processor.h"
 
 namespace ombrix {
 
-/// Writes deinterlaced frames into a software overlay as its plan says: scaled straight from the
-/// picture to the surface's size, and in the sample range of whoever converts it.
+/// Writes deinterlaced frames into an overlay as its plan says: post-processed, or scaled straight
+/// from the picture to the surface's size, and in the sample range of whoever converts it.
 class OverlayWriter {
 public:
+    /// The post-processor must outlive it.
+    explicit OverlayWriter(PostProcessor& postProcessor) : postProcessor(postProcessor) {}
+
     /// `params` is the deinterlacer's, into a target of the frame's size.
     void write(const OverlayPlan& plan, const TargetPlanes& target, const Pitches& targetPitches,
                const SourcePlanes& source, const DeinterlaceParams& params,
@@ -22,6 +26,7 @@ private:
     SourceView deinterlace(const SourcePlanes& source, DeinterlaceParams params, FrameSize size,
                            const Deinterlacer& deinterlacer);
 
+    PostProcessor& postProcessor;
     PictureScaler scaler;
     std::array<AlignedBuffer, kPlanes> deinterlaced;
     FrameSize deinterlacedSize;

@@ -8,7 +8,7 @@ extern "C" {
 
 #include "pipeline/core/aligned_buffer.h"
 #include "pipeline/core/handle.h"
-#include "video/deinterlace/planes.h"
+#include "pipeline/core/planes.h"
 
 namespace ombrix {
 

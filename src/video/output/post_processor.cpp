@@ -6,8 +6,6 @@ namespace {
 constexpr int kQuality = 1;
 constexpr int kPictureType = 25;
 
-// The library works on whole blocks of 8 x 8 samples and looks at their neighbours.
-constexpr int kMinLumaSide = 32;
 constexpr int kPitchAlignment = 64;
 constexpr int kSpareLines = 32;
 
@@ -36,7 +34,7 @@ bool PostProcessor::prepare(const DeinterlaceParams& params) {
 bool PostProcessor::write(const Deinterlacer& deinterlacer, const TargetPlanes& target,
                           const SourcePlanes& source, const DeinterlaceParams& params) {
     const int lines = params.height / (deinterlacer.halvesHeight() ? 2 : 1);
-    if (!ppMode || std::min(params.width, lines) < kMinLumaSide || !prepare(params)) return false;
+    if (!ppMode || !prepare(params)) return false;
 
     const TargetPlanes in = planesOf(deinterlaced);
     const TargetPlanes out = planesOf(filtered);

@@ -19,8 +19,8 @@ public:
     /// The mode is a text in libpostproc's syntax.
     explicit PostProcessor(const std::string& modeText);
 
-    /// Deinterlaces, filters and writes the frame. False, with nothing written, when the library
-    /// does not accept the mode or cannot work on the frame.
+    /// Deinterlaces, filters and writes a frame that `postProcessable` takes. False, with nothing
+    /// written, when the library does not accept the mode or cannot be made ready for the frame.
     bool write(const Deinterlacer& deinterlacer, const TargetPlanes& target,
                const SourcePlanes& source, const DeinterlaceParams& params);
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "video/deinterlace/planes.h"
+#include "pipeline/core/planes.h"
 
 namespace ombrix {
 

@@ -82,10 +82,34 @@ constexpr Planes fromYuvOrder(const Yuv& yuv) {
     return {yuv[1], yuv[2], yuv[0]};
 }
 
+/// The plane, by plane order, that stands at `index` of YUV order.
+constexpr int planeAtYuv(int index) {
+    return toYuvOrder(std::array{0, 1, 2})[index];
+}
+
 /// YVU order, of anything with three elements, to plane order.
 template <typename Planes, typename Yvu>
 constexpr Planes fromYvuOrder(const Yvu& yvu) {
     return {yvu[2], yvu[1], yvu[0]};
+}
+
+/// The orders of a picture's block, as its decoder writes it: YUV for "IYUV" (also called I420),
+/// as libavcodec and libmpeg2 write it, and YVU for "YV12", as the codec host writes it.
+enum class BlockOrder { Yuv, Yvu };
+
+/// The planes of a picture's block named by their place in it: luma, then the two chroma planes
+/// in the block's order. Which of them is U, only `fromBlockOrder` says.
+struct BlockPlanes {
+    const std::uint8_t* luma = nullptr;
+    const std::uint8_t* firstChroma = nullptr;
+    const std::uint8_t* secondChroma = nullptr;
+};
+
+/// A block's planes in plane order.
+constexpr SourcePlanes fromBlockOrder(const BlockPlanes& block, BlockOrder order) {
+    const SourcePlanes inBlock{block.luma, block.firstChroma, block.secondChroma};
+    return order == BlockOrder::Yvu ? fromYvuOrder<SourcePlanes>(inBlock)
+                                    : fromYuvOrder<SourcePlanes>(inBlock);
 }
 
 }  // namespace ombrix
