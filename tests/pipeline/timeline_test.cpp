@@ -26,8 +26,9 @@ Stamp pcr(std::int64_t ms, std::optional<std::int64_t> mappedMs,
 }
 
 Stamp pts(std::int64_t ms, std::optional<std::int64_t> mappedMs,
-          Timeline::Unit unit = Timeline::Unit::Video) {
-    return {false, ms, mappedMs, {}, unit};
+          Timeline::Unit unit = Timeline::Unit::Video,
+          std::optional<std::int64_t> clockExpectsMs = {}) {
+    return {false, ms, mappedMs, clockExpectsMs, unit};
 }
 
 constexpr std::nullopt_t kHeld = std::nullopt, kNone = std::nullopt;
@@ -44,13 +45,13 @@ void play(const Case& c) {
         const auto ticks = static_cast<std::uint32_t>(s.ms * 90);
         const auto wanted =
             s.mappedMs ? std::optional(static_cast<StreamTime>(*s.mappedMs)) : std::nullopt;
+        const auto expected = s.clockExpectsMs
+                                  ? std::optional(static_cast<StreamTime>(*s.clockExpectsMs))
+                                  : std::nullopt;
         if (s.isPcr) {
-            const auto expected = s.clockExpectsMs
-                                      ? std::optional(static_cast<StreamTime>(*s.clockExpectsMs))
-                                      : std::nullopt;
             EXPECT_EQ(timeline.mapPcr(ticks, expected), wanted) << c.what << ", stamp " << i;
         } else {
-            EXPECT_EQ(timeline.mapPts(ticks, s.unit), wanted.value_or(kNoTime))
+            EXPECT_EQ(timeline.mapPts(ticks, s.unit, expected), wanted.value_or(kNoTime))
                 << c.what << ", stamp " << i;
         }
     }
@@ -97,6 +98,12 @@ TEST(Timeline, TellsAGapFromAJumpByTheTimeStampsAroundIt) {
 
         {"an outage of a live stream",
          {pcr(99960, 99960), pcr(100000, 100000), pcr(160000, 160000, 160020)}},
+        {"an outage of a live stream, units first",
+         {pcr(99960, 99960), pts(100660, 100660), pts(100200, 100200, Timeline::Unit::Audio),
+          pcr(100000, 100000), pts(105700, 105700, Timeline::Unit::Video, 105010),
+          pts(105200, 105200, Timeline::Unit::Audio, 105010),
+          pts(105740, 105740, Timeline::Unit::Video, 105030),
+          pts(105224, 105224, Timeline::Unit::Audio, 105030), pcr(105040, 105040, 105040)}},
         {"a live sender that paused",
          {pcr(99960, 99960), pcr(100000, 100000), pcr(100040, kHeld, 105000), pts(100540, 105500),
           pcr(100080, 105040, 105040)}},
@@ -152,13 +159,13 @@ std::vector<std::optional<StreamTime>> mapped(const std::vector<Sent>& stream, b
     bool clockIsSet = false;
     for (const Sent& s : stream) {
         const auto ticks = static_cast<std::uint32_t>(s.ms * 90);
-        if (!s.isPcr) {
-            times.emplace_back(timeline.mapPts(ticks, s.unit));
-            continue;
-        }
         const std::optional<StreamTime> expected =
             isLive && clockIsSet ? std::optional(static_cast<StreamTime>(startMs + s.atMs))
                                  : std::nullopt;
+        if (!s.isPcr) {
+            times.emplace_back(timeline.mapPts(ticks, s.unit, expected));
+            continue;
+        }
         times.push_back(timeline.mapPcr(ticks, expected));
         clockIsSet = clockIsSet || times.back();
     }

@@ -215,7 +215,8 @@ std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool wai
     }
     const auto unit =
         packet.pid() == current_video_pid ? Timeline::Unit::Video : Timeline::Unit::Audio;
-    const StreamTime pts = start->pts ? timeline.mapPts(*start->pts, unit) : kNoTime;
+    const auto expected = file_mode ? std::nullopt : context.timer.expected_pcr();
+    const StreamTime pts = start->pts ? timeline.mapPts(*start->pts, unit, expected) : kNoTime;
     if (pts != kNoTime && is_paced_by_units() && !playing_held) context.timer.sync_pcr(pts, stop);
     if (waiting && pts == kNoTime) return std::nullopt;
     startPassed = true;

@@ -333,7 +333,7 @@ void Timeline::noteUnit(std::uint32_t ticks, Unit unit) {
     lead = std::max(lead, ticksAfter(ticks, suspect->ticks));
 }
 
-StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit) {
+StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit, std::optional<StreamTime> expected) {
     anchorAtFirst(ticks);
     bool provedSuspect = false;  // and so lies on the new time base
     if (suspect && !suspect->refuted) {
@@ -353,7 +353,7 @@ StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit) {
     }
     const int i = static_cast<int>(unit);
     std::int64_t position = positionOf(ticks) + units[i].shift;
-    if (!provedSuspect && !fitsOwnBase(position, unit)) {
+    if (!provedSuspect && !fitsOwnBase(position, unit, expected)) {
         const auto followed = followStray(ticks, unit);
         if (!followed) return kNoTime;
         position = *followed;
@@ -368,9 +368,10 @@ StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit) {
 }
 
 /// Whether a unit goes on from those of its stream, or, past damaged PCRs or a pause, lies where
-/// the stream could have been sent on the time of the last PCR or, without PCRs, where the other
-/// stream's units are.
-bool Timeline::fitsOwnBase(std::int64_t position, Unit unit) const {
+/// the stream could have been sent now by a live stream's clock, or else where the other stream's
+/// units are, or on the time of the last PCR.
+bool Timeline::fitsOwnBase(std::int64_t position, Unit unit,
+                           std::optional<StreamTime> expected) const {
     const UnitsSent& sent = units[static_cast<int>(unit)];
     const UnitsSent& other = units[1 - static_cast<int>(unit)];
     // A stream that paused comes back where the other one has got to, as far from it as before.
@@ -384,8 +385,15 @@ bool Timeline::fitsOwnBase(std::int64_t position, Unit unit) const {
     if (sent.furthest != kUnknown) {
         const std::int64_t beyond = position - sent.furthest;
         if (beyond < -kMaxUnitBehindMs * kTicksPerMs) return false;  // back to where it was
-        if (beyond <= kMaxUnitBeyondMs * kTicksPerMs) return true;
-        if (other.furthest != kUnknown) return isWithOther();
+        if (beyond <= kMaxUnitBeyondMs * kTicksPerMs || isWithOther()) return true;
+        // Through an outage a live sender's time ran on as the clock's did; its units lead the
+        // clock as they led the PCRs.
+        if (expected) {
+            const std::int64_t lead = msAfter(toMs(position), *expected) * kTicksPerMs;
+            return sent.leadAtAnchor != kUnknown ? leadsAsBefore(lead, sent.leadAtAnchor)
+                                                 : follows(lead, 0);
+        }
+        if (other.furthest != kUnknown) return false;
     }
     if (hasPcr) return follows(position, anchorPosition);
     return other.furthest == kUnknown || isWithOther();

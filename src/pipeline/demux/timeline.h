@@ -32,8 +32,9 @@ public:
     enum class Unit { Video, Audio };
 
     /// A stamp that does not belong to the time base of the PCRs is damaged, or from the other
-    /// side of a jump: it is no time.
-    StreamTime mapPts(std::uint32_t ticks, Unit unit);
+    /// side of a jump: it is no time. `expected` is as for a PCR.
+    StreamTime mapPts(std::uint32_t ticks, Unit unit,
+                      std::optional<StreamTime> expected = std::nullopt);
 
 private:
     static constexpr std::int64_t kUnknown = std::numeric_limits<std::int64_t>::min();
@@ -62,7 +63,7 @@ private:
     void noteUnit(std::uint32_t ticks, Unit unit);
     void confirmSuspect();
     std::int64_t placeAfterUnits(const Suspect& proven) const;
-    bool fitsOwnBase(std::int64_t position, Unit unit) const;
+    bool fitsOwnBase(std::int64_t position, Unit unit, std::optional<StreamTime> expected) const;
     bool fitsUnitsBase(std::uint32_t ticks) const;
     bool fitsStrays(std::uint32_t ticks) const;
     void takePcrOnUnitsBase(std::uint32_t ticks, std::optional<StreamTime> expected);
