@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "platform/event_poll.h"
+#include "platform/key_names.h"
 
 namespace ombrix::platform {
 namespace {
@@ -103,6 +105,37 @@ void setState(NativeWindow window, const char* state, bool on) {
 void takeSentEvents() {
     if (Display* display = sdlDisplay()) XSync(display, False);
     pumpEvents();
+}
+
+// A key's levels are its shifts. The widest kind of key that layouts define has eight.
+constexpr int kLevelsLookedAt = 8;
+
+/// SDL keeps a lock's state as that of its key.
+constexpr SDLKey kLocks[] = {SDLK_NUMLOCK, SDLK_CAPSLOCK, SDLK_SCROLLOCK};
+
+bool isLock(int key) {
+    return std::ranges::find(kLocks, key) != std::end(kLocks);
+}
+
+/// Whether the keyboard, whose keys down are `keyboard` (one bit a keycode), holds no key that SDL
+/// names `key`. Every keysym of a key down counts, at every level and in every group, so that a
+/// key of SDL's is never taken for up while one of its names is down. A key that X has no name
+/// for is not known to be up.
+bool saysUp(Display* display, const std::array<char, 32>& keyboard, SDLKey key) {
+    const auto names = keyNames();
+    if (std::ranges::find(names, key, &KeyName::sdl) == names.end()) return false;
+    for (int code = 0; code < 256; ++code) {
+        if (!(keyboard[code / 8] & (1 << code % 8))) continue;
+        for (int group = 0; group < XkbNumKbdGroups; ++group) {
+            for (int level = 0; level < kLevelsLookedAt; ++level) {
+                const KeySym name =
+                    XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), group, level);
+                if (name != NoSymbol && std::ranges::find(names, KeyName{key, name}) != names.end())
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -252,21 +285,18 @@ void HeldKeyCheck::check() {
     int count = 0;
     Uint8* held = SDL_GetKeyState(&count);
     std::vector<int> heldOnlyBySdl;
-    // Below 256, SDL's key symbols are the X ones of Latin-1; the others are not looked at.
-    for (int key = 0; key < std::min(count, 256); ++key) {
-        if (held[key]) heldOnlyBySdl.push_back(key);
+    for (int key = 0; key < count; ++key) {
+        if (held[key] && !isLock(key)) heldOnlyBySdl.push_back(key);
     }
     Display* display = heldOnlyBySdl.empty() ? nullptr : sdlDisplay();
     if (!display) {
         suspects.clear();  // nothing held, or no keyboard to ask
         return;
     }
-    char keyboard[32];
-    XQueryKeymap(display, keyboard);
-    std::erase_if(heldOnlyBySdl, [&](int key) {
-        const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(key));
-        return code == 0 || (keyboard[code / 8] & (1 << code % 8));
-    });
+    std::array<char, 32> keyboard;
+    XQueryKeymap(display, keyboard.data());
+    std::erase_if(heldOnlyBySdl,
+                  [&](int key) { return !saysUp(display, keyboard, static_cast<SDLKey>(key)); });
     for (const int key : heldOnlyBySdl) {
         if (std::ranges::find(suspects, key) != suspects.end()) held[key] = SDL_RELEASED;
     }
@@ -296,12 +326,10 @@ void KeysAcrossModeSet::modeSet() {
         }
         return queued;
     };
-    constexpr SDLKey kLocks[] = {SDLK_NUMLOCK, SDLK_CAPSLOCK, SDLK_SCROLLOCK};
     std::vector<int> marked;
     const std::vector<bool> queued = pressesQueued();
     for (int key = 0; key < std::min<int>(count, before.size()); ++key) {
-        if (held[key] && !before[key] && !queued[key] &&
-            std::ranges::find(kLocks, key) == std::end(kLocks)) {
+        if (held[key] && !before[key] && !queued[key] && !isLock(key)) {
             marked.push_back(key);
             held[key] = SDL_RELEASED;
         }
