@@ -1,7 +1,6 @@
 #include "platform/window.h"
 
 #include <SDL_syswm.h>
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -107,9 +106,6 @@ void takeSentEvents() {
     pumpEvents();
 }
 
-// A key's levels are its shifts. The widest kind of key that layouts define has eight.
-constexpr int kLevelsLookedAt = 8;
-
 /// SDL keeps a lock's state as that of its key.
 constexpr SDLKey kLocks[] = {SDLK_NUMLOCK, SDLK_CAPSLOCK, SDLK_SCROLLOCK};
 
@@ -117,25 +113,35 @@ bool isLock(int key) {
     return std::ranges::find(kLocks, key) != std::end(kLocks);
 }
 
-/// Whether the keyboard, whose keys down are `keyboard` (one bit a keycode), holds no key that SDL
-/// names `key`. Every keysym of a key down counts, at every level and in every group, so that a
-/// key of SDL's is never taken for up while one of its names is down. A key that X has no name
-/// for is not known to be up.
-bool saysUp(Display* display, const std::array<char, 32>& keyboard, SDLKey key) {
-    const auto names = keyNames();
-    if (std::ranges::find(names, key, &KeyName::sdl) == names.end()) return false;
-    for (int code = 0; code < 256; ++code) {
+/// Every keysym of every key that the keyboard holds, at every level and in every group that X
+/// tells of.
+std::vector<KeySym> namesHeld(Display* display) {
+    std::array<char, 32> keyboard;  // one bit a keycode
+    XQueryKeymap(display, keyboard.data());
+    int first = 0, last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    std::vector<KeySym> names;
+    for (int code = first; code <= last; ++code) {
         if (!(keyboard[code / 8] & (1 << code % 8))) continue;
-        for (int group = 0; group < XkbNumKbdGroups; ++group) {
-            for (int level = 0; level < kLevelsLookedAt; ++level) {
-                const KeySym name =
-                    XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), group, level);
-                if (name != NoSymbol && std::ranges::find(names, KeyName{key, name}) != names.end())
-                    return false;
-            }
+        int perCode = 0;
+        if (KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(code), 1, &perCode)) {
+            names.insert(names.end(), syms, syms + perCode);
+            XFree(syms);
         }
     }
-    return true;
+    return names;
+}
+
+/// Whether none of the names that SDL's `key` has in X is held. A key that X has no name for is
+/// not known to be up.
+bool saysUp(std::span<const KeySym> held, SDLKey key) {
+    bool named = false;
+    for (const auto& [sdl, x] : keyNames()) {
+        if (sdl != key) continue;
+        if (std::ranges::find(held, x) != held.end()) return false;
+        named = true;
+    }
+    return named;
 }
 
 }  // namespace
@@ -293,10 +299,9 @@ void HeldKeyCheck::check() {
         suspects.clear();  // nothing held, or no keyboard to ask
         return;
     }
-    std::array<char, 32> keyboard;
-    XQueryKeymap(display, keyboard.data());
+    const std::vector<KeySym> keyboard = namesHeld(display);
     std::erase_if(heldOnlyBySdl,
-                  [&](int key) { return !saysUp(display, keyboard, static_cast<SDLKey>(key)); });
+                  [&](int key) { return !saysUp(keyboard, static_cast<SDLKey>(key)); });
     for (const int key : heldOnlyBySdl) {
         if (std::ranges::find(suspects, key) != suspects.end()) held[key] = SDL_RELEASED;
     }

@@ -158,7 +158,7 @@ TEST_P(AKeyHeldAcrossAModeSet, ComesThroughWhenNextPressed) {
 INSTANTIATE_TEST_SUITE_P(All, AKeyHeldAcrossAModeSet,
                          testing::Values(HeldKey{"Escape", SDLK_ESCAPE},
                                          HeldKey{"Return", SDLK_RETURN}, HeldKey{"Up", SDLK_UP},
-                                         HeldKey{"m", SDLK_m}));
+                                         HeldKey{"Control_L", SDLK_LCTRL}, HeldKey{"m", SDLK_m}));
 
 // SDL numbers them as X numbers their keysyms, and names each in one way.
 TEST(KeyNames, EveryPrintableCharacterOfLatin1IsItsOwnName) {
