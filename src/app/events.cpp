@@ -22,21 +22,29 @@ bool completesDoubleClick(std::optional<Ticks>& lastClick, Ticks now) {
 void beginDrag(Player& player) {
     const auto cursor = platform::cursorPosition();
     const auto window = platform::windowArea(player.videoWindow);
-    if (cursor && window) player.dragPoint = {*cursor, window->origin};
+    if (cursor && window) player.dragPoint = {*cursor, window->origin, window->origin};
 }
 
-void handleMotion(Player& player, const SDL_MouseMotionEvent& motion, Ticks now) {
+/// Moves the window after the pointer, once a turn, from the left button's press until SDL says
+/// that it is up. The pointer is asked where it is rather than followed by its motions: SDL tells
+/// only of the pointer's place in the window, so once the window has caught up with it, the
+/// pointer's next step leaves that place as it was and comes with no motion.
+void followDrag(Player& player) {
+    if (!player.dragPoint) return;
+    auto& [from, window, asked] = *player.dragPoint;
+    const auto cursor = platform::cursorPosition();
+    if (cursor && !player.options.fullscreen) {
+        // From where the drag began: the window manager may not have carried out the last move yet.
+        const platform::Point to{window.x + cursor->x - from.x, window.y + cursor->y - from.y};
+        if (to != asked) platform::moveWindow(player.videoWindow, asked = to);
+    }
+    if (!(SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK)) player.dragPoint.reset();
+}
+
+void handleMotion(Player& player, Ticks now) {
     player.lastMouseMotion = now;
     if (player.options.hidemouseinfullscreendelay > 0 && !SDL_ShowCursor(SDL_QUERY)) {
         SDL_ShowCursor(SDL_ENABLE);
-    }
-    if (player.options.fullscreen || !(motion.state & SDL_BUTTON_LMASK) || !player.dragPoint)
-        return;
-    // From where the drag began: the window manager may not have carried out the last move yet.
-    if (const auto cursor = platform::cursorPosition()) {
-        const auto& [from, window] = *player.dragPoint;
-        platform::moveWindow(player.videoWindow,
-                             {window.x + cursor->x - from.x, window.y + cursor->y - from.y});
     }
 }
 
@@ -57,7 +65,7 @@ void handleEvent(Player& player, const SDL_Event& event) {
     const Ticks now = SDL_GetTicks();
     switch (event.type) {
     case SDL_KEYDOWN: handleKeyDown(player, event.key.keysym, now); break;
-    case SDL_MOUSEMOTION: handleMotion(player, event.motion, now); break;
+    case SDL_MOUSEMOTION: handleMotion(player, now); break;
     case SDL_MOUSEBUTTONDOWN: handleButtonDown(player, event.button.button, now); break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_RIGHT) player.rightButtonDown = false;
@@ -118,6 +126,7 @@ void pollEvents(Player& player) {
     if (platform::takeQuitSignal()) quitOnSignal(player);
     followSizeRequest(player, SDL_GetTicks());
     for (SDL_Event event; platform::pollEvent(event);) handleEvent(player, event);
+    followDrag(player);
     player.eventQueue.pop_decoder([&](const DecoderEvent& event) { bindDecoder(player, event); });
 }
 

@@ -114,8 +114,9 @@ struct Player {
     struct Drag {
         platform::Point cursor;  // both where they were when the left button went down
         platform::Point window;
+        platform::Point asked;  // where the window was last asked to go
     };
-    std::optional<Drag> dragPoint;
+    std::optional<Drag> dragPoint;       // while the left button is down
     std::optional<Ticks> lastLeftClick;  // the last press that did not complete a double click
     std::optional<Ticks> lastRightClick;
     Ticks lastMouseMotion = 0;

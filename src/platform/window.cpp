@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/event_poll.h"
+#include "platform/key_names.h"
 
 namespace ombrix::platform {
 namespace {
@@ -103,6 +104,44 @@ void setState(NativeWindow window, const char* state, bool on) {
 void takeSentEvents() {
     if (Display* display = sdlDisplay()) XSync(display, False);
     pumpEvents();
+}
+
+/// SDL keeps a lock's state as that of its key.
+constexpr SDLKey kLocks[] = {SDLK_NUMLOCK, SDLK_CAPSLOCK, SDLK_SCROLLOCK};
+
+bool isLock(int key) {
+    return std::ranges::find(kLocks, key) != std::end(kLocks);
+}
+
+/// Every keysym of every key that the keyboard holds, at every level and in every group that X
+/// tells of.
+std::vector<KeySym> namesHeld(Display* display) {
+    std::array<char, 32> keyboard;  // one bit a keycode
+    XQueryKeymap(display, keyboard.data());
+    int first = 0, last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    std::vector<KeySym> names;
+    for (int code = first; code <= last; ++code) {
+        if (!(keyboard[code / 8] & (1 << code % 8))) continue;
+        int perCode = 0;
+        if (KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(code), 1, &perCode)) {
+            names.insert(names.end(), syms, syms + perCode);
+            XFree(syms);
+        }
+    }
+    return names;
+}
+
+/// Whether none of the names that SDL's `key` has in X is held. A key that X has no name for is
+/// not known to be up.
+bool saysUp(std::span<const KeySym> held, SDLKey key) {
+    bool named = false;
+    for (const auto& [sdl, x] : keyNames()) {
+        if (sdl != key) continue;
+        if (std::ranges::find(held, x) != held.end()) return false;
+        named = true;
+    }
+    return named;
 }
 
 }  // namespace
@@ -252,21 +291,17 @@ void HeldKeyCheck::check() {
     int count = 0;
     Uint8* held = SDL_GetKeyState(&count);
     std::vector<int> heldOnlyBySdl;
-    // Below 256, SDL's key symbols are the X ones of Latin-1; the others are not looked at.
-    for (int key = 0; key < std::min(count, 256); ++key) {
-        if (held[key]) heldOnlyBySdl.push_back(key);
+    for (int key = 0; key < count; ++key) {
+        if (held[key] && !isLock(key)) heldOnlyBySdl.push_back(key);
     }
     Display* display = heldOnlyBySdl.empty() ? nullptr : sdlDisplay();
     if (!display) {
         suspects.clear();  // nothing held, or no keyboard to ask
         return;
     }
-    char keyboard[32];
-    XQueryKeymap(display, keyboard);
-    std::erase_if(heldOnlyBySdl, [&](int key) {
-        const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(key));
-        return code == 0 || (keyboard[code / 8] & (1 << code % 8));
-    });
+    const std::vector<KeySym> keyboard = namesHeld(display);
+    std::erase_if(heldOnlyBySdl,
+                  [&](int key) { return !saysUp(keyboard, static_cast<SDLKey>(key)); });
     for (const int key : heldOnlyBySdl) {
         if (std::ranges::find(suspects, key) != suspects.end()) held[key] = SDL_RELEASED;
     }
@@ -296,12 +331,10 @@ void KeysAcrossModeSet::modeSet() {
         }
         return queued;
     };
-    constexpr SDLKey kLocks[] = {SDLK_NUMLOCK, SDLK_CAPSLOCK, SDLK_SCROLLOCK};
     std::vector<int> marked;
     const std::vector<bool> queued = pressesQueued();
     for (int key = 0; key < std::min<int>(count, before.size()); ++key) {
-        if (held[key] && !before[key] && !queued[key] &&
-            std::ranges::find(kLocks, key) == std::end(kLocks)) {
+        if (held[key] && !before[key] && !queued[key] && !isLock(key)) {
             marked.push_back(key);
             held[key] = SDL_RELEASED;
         }

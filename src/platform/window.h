@@ -76,10 +76,11 @@ void bringToForeground(NativeWindow window);
 void setOwner(NativeWindow window, NativeWindow owner);
 
 /// SDL marks a key held when its window gains the focus while the key is down, and a release that
-/// then goes to a window that SDL has just replaced is lost: SDL would take the next press of that
-/// key for no change and drop it. Called once a turn on the main thread, this lets go of the keys
-/// that SDL has held for two turns while the keyboard has not, by when their release would have
-/// come.
+/// then goes to a window that SDL has just replaced is lost, as is the release of a key whose
+/// press `KeysAcrossModeSet` made when it goes to another window: SDL would take the next press of
+/// that key for no change and drop it. Called once a turn on the main thread, this lets go of the
+/// keys that SDL has held for two turns while the keyboard has not, by when their release would
+/// have come. It asks X by the keys' names in `keyNames`; lock keys are left as SDL has them.
 class HeldKeyCheck {
 public:
     void check();

@@ -231,6 +231,37 @@ TEST_F(Watching, FullScreenCoversTheMonitorAndComesBackToTheSamePlace) {
     EXPECT_TRUE(isOnTop(false));
 }
 
+// Once the window has caught up with the pointer, the pointer's next step leaves it where it was
+// in the window: the window follows it all the same.
+TEST_F(Watching, TheWindowFollowsEveryStepOfADrag) {
+    constexpr int kStep = 40;
+    const auto step = [&] {
+        desktop.run("xdotool mousemove_relative " + std::to_string(kStep) + " 0");
+    };
+    const auto reaches = [&](auto there) {
+        return eventually([&] { return there(windowArea().value_or(Rect{}).x); });
+    };
+    watchNews();
+    mouse("mousedown 1");
+    const Rect before = *windowArea();
+    // Until the player has seen the button go down, it has no point to drag from.
+    ASSERT_TRUE(eventually([&] {
+        desktop.run("xdotool mousemove_relative 1 0");
+        return windowArea() != before;
+    }));
+    // It may be a few of those steps behind still; once it has come so far, it has caught up.
+    const int started = windowArea()->x;
+    step();
+    ASSERT_TRUE(reaches([&](int x) { return x >= started + kStep; }));
+    const int caughtUp = windowArea()->x;
+    for (int more = 1; more <= 2; ++more) {
+        SCOPED_TRACE("step " + std::to_string(1 + more));
+        step();
+        ASSERT_TRUE(reaches([&](int x) { return x == caughtUp + more * kStep; }));
+    }
+    desktop.run("xdotool mouseup 1");
+}
+
 // As the window is made anew: the keys come while SDL remakes it and reads the keyboard's state,
 // and while the window manager has given the focus to the window under the pointer.
 TEST_F(Watching, KeysTypedRightAfterAFullScreenToggleAreNotLost) {
