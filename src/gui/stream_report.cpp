@@ -32,7 +32,7 @@ StreamTexts StreamReport::read() {
 void StreamReport::chooseAudio(int pid) {
     const std::lock_guard lock(tableLock);
     const stream_entry* stream = tableIsComplete ? table->find(pid) : nullptr;
-    if (stream && stream->is_playable_audio()) table->audio_pid = pid;
+    if (stream && stream->isPlayableAudio()) table->audio_pid = pid;
 }
 
 void StreamReport::change(const std::function<void()>& edit) {

@@ -32,10 +32,10 @@ struct stream_entry {
     std::uint8_t type = 0;
     const char* name = "";
 
-    bool is_playable_video() const {
+    bool isPlayableVideo() const {
         return type == STREAM_MPEG1_VIDEO || type == STREAM_MPEG2_VIDEO || type == STREAM_H264;
     }
-    bool is_playable_audio() const {
+    bool isPlayableAudio() const {
         return type == STREAM_MPEG1_AUDIO || type == STREAM_MPEG2_AUDIO || type == STREAM_AC3;
     }
 };

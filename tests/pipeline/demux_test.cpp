@@ -160,12 +160,12 @@ TEST(Demux, TheTimeStampsOfAFileWithoutPcrsSetTheClockAndPaceIt) {
     for (int ms = 1000; ms < 4000; ms += 24) stream.pes(kAudioPid, ms, {3});
     Rig file;
     file.feed(stream);
-    ASSERT_TRUE(file.clock.expected_pcr());
+    ASSERT_TRUE(file.clock.expectedPcr());
     EXPECT_EQ(file.clock.now(), 300U);  // the first unit's time, less the delay
 
     Rig live(false);
     live.feed(stream);
-    EXPECT_FALSE(live.clock.expected_pcr());
+    EXPECT_FALSE(live.clock.expectedPcr());
 }
 
 TEST(Demux, DamagedPacketsGiveNeitherDataNorTime) {
@@ -185,7 +185,7 @@ TEST(Demux, DamagedPacketsGiveNeitherDataNorTime) {
     stream.packet(kAudioPid, false, {7});
     stream.pes(kAudioPid, 1200, {8});
     rig.feed(stream);
-    EXPECT_FALSE(rig.clock.expected_pcr());
+    EXPECT_FALSE(rig.clock.expectedPcr());
     EXPECT_THAT(rig.audio(),
                 ElementsAre(Pair(1000, Bytes{1}), Pair(1100, Bytes{4, 5}), Pair(1200, Bytes{8})));
     EXPECT_EQ(countOf(log.text(), "mpeg_demux: Error in packet!\n"), 1);
@@ -201,7 +201,7 @@ TEST(Demux, ARadioProgramSetsTheClockAndItsEndLeavesNothingBehind) {
     EXPECT_EQ(rig.events.decoder_count(), 1);
 
     rig.demux.reset();
-    EXPECT_FALSE(rig.clock.expected_pcr());
+    EXPECT_FALSE(rig.clock.expectedPcr());
     EXPECT_FALSE(rig.table);
     EXPECT_EQ(rig.events.decoder_count(), 0);
     EXPECT_FALSE(rig.events.wait_pop()->decoder);  // only the end: the creation was withdrawn

@@ -26,7 +26,7 @@ TEST_P(ADayOnASender, NeitherClockNorSoundDriftsOrOverflows) {
     for (int ms = 0; ms < kDayMs; ++ms, clock.advance(1)) {
         if (ms * GetParam() >= sentMs) {
             const auto ticks = static_cast<std::uint32_t>(sentMs * 90);  // wraps on the way
-            const auto pcr = timeline.mapPcr(ticks, clock.expected_pcr());
+            const auto pcr = timeline.mapPcr(ticks, clock.expectedPcr());
             ASSERT_TRUE(pcr) << ms;
             clock.sync_pcr(*pcr, {});
             ASSERT_NEAR(msAfter(sentMs, clock.now()), 700, 2) << ms;

@@ -48,11 +48,11 @@ TEST(Timer, TheFirstPcrAfterAResetSetsTheClockOneDelayBehind) {
     ManualClock clock(700);
     for (const StreamTime pcr : {10000u, 700u, 100u, 0xFFFFFFF0u}) {
         clock.advance(5000);
-        EXPECT_FALSE(clock.expected_pcr());
+        EXPECT_FALSE(clock.expectedPcr());
         clock.sync_pcr(pcr, {});
         clock.advance(40);
         EXPECT_EQ(msAfter(clock.now(), pcr), -660);
-        EXPECT_EQ(clock.expected_pcr(), pcr + 40);
+        EXPECT_EQ(clock.expectedPcr(), pcr + 40);
         clock.reset();
     }
 }
@@ -106,7 +106,7 @@ struct Reader {
 
 TEST(Timer, HoldsBackAFileReaderThatIsTwoDelaysAheadUntilItIsOneAhead) {
     ManualClock clock(700);
-    clock.set_file_mode(true);
+    clock.setFileMode(true);
     clock.sync_pcr(100, {});
     clock.sync_pcr(800, {});  // would never return if it waited: no time passes
     EXPECT_GE(advanceUntilDone(clock, [&] { clock.sync_pcr(900, {}); }), 800);
@@ -119,7 +119,7 @@ TEST(Timer, HoldsBackAFileReaderThatIsTwoDelaysAheadUntilItIsOneAhead) {
 TEST(Timer, LetsAFileReaderThatIsLessThanTwoDelaysAheadGoOn) {
     for (const int aheadMs : {-2300, -700, 0, 1400}) {
         ManualClock clock(700);
-        clock.set_file_mode(true);
+        clock.setFileMode(true);
         clock.sync_pcr(100000, {});
         clock.advance(3000);
         Reader reader(clock, clock.now() + aheadMs);
@@ -129,7 +129,7 @@ TEST(Timer, LetsAFileReaderThatIsLessThanTwoDelaysAheadGoOn) {
 
 TEST(Timer, AStopEndsTheWaitOfAFileReader) {
     ManualClock clock(700);
-    clock.set_file_mode(true);
+    clock.setFileMode(true);
     clock.sync_pcr(100, {});
     const StreamTime before = clock.now();
     Reader reader(clock, 90000);

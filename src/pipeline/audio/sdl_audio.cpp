@@ -45,7 +45,7 @@ void sdl_audio_state::drain(const std::stop_token& stop) {
 
 /// Neither a clock that no stream has set nor a time that only damage explains is waited for.
 void sdl_audio_state::waitForClock(double timeMs, const std::stop_token& stop) {
-    while (!stop.stop_requested() && timer.expected_pcr()) {
+    while (!stop.stop_requested() && timer.expectedPcr()) {
         const int aheadMs = msAfter(toStreamTime(timeMs), timer.now());
         if (aheadMs <= 0 || aheadMs > kMaxWaitMs) return;
         timer.wait_until(std::min(aheadMs, kClockRecheckMs), stop);

@@ -71,7 +71,7 @@ StreamTime Timer::now() {
     return toStreamTime(offset + clock);
 }
 
-std::optional<StreamTime> Timer::expected_pcr() {
+std::optional<StreamTime> Timer::expectedPcr() {
     const auto lock = lockAndCatchUp();
     if (!last_sync) return std::nullopt;
     return toStreamTime(offset + clock + delay);
@@ -138,7 +138,7 @@ void Timer::trim(StreamTime pcr) {
     if (step > stepBefore) wakeWaiters();  // they have planned to sleep too long
 }
 
-void Timer::set_file_mode(bool isFile) {
+void Timer::setFileMode(bool isFile) {
     const std::lock_guard lock(mutex);
     file_mode = isFile;
 }

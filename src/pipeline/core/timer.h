@@ -30,7 +30,7 @@ public:
     StreamTime now();
 
     /// The PCR that a live stream should be sending now; none until the first PCR.
-    std::optional<StreamTime> expected_pcr();
+    std::optional<StreamTime> expectedPcr();
 
     /// Waits until the clock has advanced by more than `aheadMs`.
     /// Returns false when a reset or a stop ended the wait first.
@@ -44,7 +44,7 @@ public:
     /// back while it is more than two delays ahead; a stop ends that wait.
     void sync_pcr(StreamTime pcr, const std::stop_token& stop);
 
-    void set_file_mode(bool isFile);
+    void setFileMode(bool isFile);
 
     /// Forgets the stream, so that the next PCR is a first one, and ends every wait.
     void reset();

@@ -109,7 +109,7 @@ void FIFO::stop() {
     changed.notify_all();
 }
 
-void FIFO::wait_for_stop(const std::stop_token& stop) {
+void FIFO::waitForStop(const std::stop_token& stop) {
     std::unique_lock lock(mutex);
     changed.wait(lock, stop, [this] { return !initialized; });
 }

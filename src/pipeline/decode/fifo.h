@@ -55,7 +55,7 @@ public:
 
     /// Nobody will read any more: ends every wait and refuses what comes.
     void stop();
-    void wait_for_stop(const std::stop_token& stop);
+    void waitForStop(const std::stop_token& stop);
 
 private:
     struct fifo_entry {

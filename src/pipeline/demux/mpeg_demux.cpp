@@ -32,7 +32,7 @@ mpeg_demux::mpeg_demux(const PipelineContext& context, bool fileMode, std::stop_
       file_mode(fileMode),
       stop(std::move(stop)),
       video_start_test(accept_any_start) {
-    context.timer.set_file_mode(fileMode);
+    context.timer.setFileMode(fileMode);
 }
 
 mpeg_demux::~mpeg_demux() {
@@ -41,49 +41,49 @@ mpeg_demux::~mpeg_demux() {
 }
 
 std::size_t mpeg_demux::feed(ByteView block) {
-    input_bytes += block.size();  // less what is left over, and so given again
+    inputBytes += block.size();  // less what is left over, and so given again
     while (block.size() >= kPacketBytes) {
         if (block[0] != kSyncByte) {
             block = block.subspan(hasRtpHeader(block) ? kRtpHeaderBytes : 1);
             continue;
         }
-        if (block.size() == kPacketBytes || block[kPacketBytes] == kSyncByte) ++packets_in_step;
+        if (block.size() == kPacketBytes || block[kPacketBytes] == kSyncByte) ++packetsInStep;
         const TsPacket packet{block.first<kPacketBytes>()};
         block = block.subspan(kPacketBytes);
         if (tables.done()) {
             play(packet);
         } else {
-            read_tables(packet);
-            if (file_mode) hold_until_tables(packet);
+            readTables(packet);
+            if (file_mode) holdUntilTables(packet);
         }
     }
-    input_bytes -= block.size();
+    inputBytes -= block.size();
     return block.size();
 }
 
 // A file is not tuned into: its first pictures count, even when its tables come after them.
-void mpeg_demux::hold_until_tables(const TsPacket& packet) {
-    held_packets.emplace_back();
-    std::ranges::copy(packet.bytes, held_packets.back().begin());
-    if (held_packets.size() > kMaxHeldPackets) held_packets.pop_front();
+void mpeg_demux::holdUntilTables(const TsPacket& packet) {
+    heldPackets.emplace_back();
+    std::ranges::copy(packet.bytes, heldPackets.back().begin());
+    if (heldPackets.size() > kMaxHeldPackets) heldPackets.pop_front();
     if (!tables.done()) return;
     // The packets held were read long ago and are no new stream time: the clock does not follow
     // their PCRs, which would hold the reader back for as long as they last, but starts at the
     // last of them. Their units are decoded at once, and those still due are shown, so that the
     // picture starts with the first one that can be.
-    start_clock_at_last_held_pcr();
-    playing_held = true;
-    for (const auto& bytes : std::exchange(held_packets, {})) play(TsPacket{bytes});
-    playing_held = false;
+    startClockAtHeldPcrs();
+    playingHeld = true;
+    for (const auto& bytes : std::exchange(heldPackets, {})) play(TsPacket{bytes});
+    playingHeld = false;
 }
 
-void mpeg_demux::start_clock_at_last_held_pcr() {
+void mpeg_demux::startClockAtHeldPcrs() {
     // As the timeline will map them once it has played them: a damaged PCR among them is told by
     // the PCRs and units around it, as it is later on.
     Timeline trial = timeline;
     std::optional<StreamTime> last;
     const stream_table& program = tables.first();
-    for (const auto& bytes : held_packets) {
+    for (const auto& bytes : heldPackets) {
         const TsPacket packet{bytes};
         if (packet.hasError()) continue;
         const auto ticks = packet.pcr();
@@ -96,38 +96,38 @@ void mpeg_demux::start_clock_at_last_held_pcr() {
         if (const auto start = parsePesStart(packet.payload()); start && start->pts) {
             const StreamTime time =
                 trial.mapPts(*start->pts, isVideo ? Timeline::Unit::Video : Timeline::Unit::Audio);
-            if (time != kNoTime && is_paced_by_units()) last = time;
+            if (time != kNoTime && isPacedByUnits()) last = time;
         }
     }
     if (last) context.timer.sync_pcr(*last, stop);
 }
 
 /// A file without PCRs is paced by its units' times instead, which also set the clock.
-bool mpeg_demux::is_paced_by_units() {
+bool mpeg_demux::isPacedByUnits() {
     return file_mode && tables.first().pcr_pid == kNoPcrPid;
 }
 
-void mpeg_demux::play_out() {
+void mpeg_demux::playOut() {
     for (Decoder* decoder : {video.get(), audio.get()}) {
         if (decoder) decoder->fifo.finish();
     }
     for (Decoder* decoder : {video.get(), audio.get()}) {
-        if (decoder) decoder->fifo.wait_for_stop(stop);
+        if (decoder) decoder->fifo.waitForStop(stop);
     }
 }
 
-void mpeg_demux::read_tables(const TsPacket& packet) {
+void mpeg_demux::readTables(const TsPacket& packet) {
     if (!tables.wants(packet.pid())) return;
-    const ByteView payload = parse_ts_header(packet, tables.waits_for_start(packet.pid()));
+    const ByteView payload = parse_ts_header(packet, tables.waitsForStart(packet.pid()));
     if (payload.empty()) return;
     tables.parse(packet.pid(), payload);
-    if (const int programs = tables.program_count()) {
-        context.observer.UpdatePrograms(&tables.first(), programs, tables.parsed_count());
+    if (const int programs = tables.programCount()) {
+        context.observer.UpdatePrograms(&tables.first(), programs, tables.parsedCount());
     }
 }
 
 void mpeg_demux::play(const TsPacket& packet) {
-    follow_wanted_pids();
+    followWantedPids();
     const int pid = packet.pid();
     if (pid == 0) return;  // also stands for "no stream"
     if (pid == current_video_pid) {
@@ -137,10 +137,10 @@ void mpeg_demux::play(const TsPacket& packet) {
     } else if (pid == tables.first().pcr_pid) {
         parse_ts_header(packet, false);
     }
-    if (video_waiting && pcr_count > kPcrsBeforeEvilMode) check_evil_program();
+    if (video_waiting && pcr_count > kPcrsBeforeEvilMode) checkEvilProgram();
 }
 
-void mpeg_demux::follow_wanted_pids() {
+void mpeg_demux::followWantedPids() {
     const stream_table& program = tables.first();
     const auto newStream = [&](int wantedPid, int currentPid) {
         return wantedPid == currentPid ? nullptr : program.find(wantedPid);
@@ -148,7 +148,7 @@ void mpeg_demux::follow_wanted_pids() {
     if (const stream_entry* stream = newStream(program.video_pid, current_video_pid)) {
         current_video_pid = stream->pid;
         video_waiting = true;
-        video_start_passed = false;
+        videoStartPassed = false;
         video_start_test =
             stream->type == STREAM_H264 ? accept_any_start : is_sequence_header_start;
         replace(video, *stream);
@@ -156,22 +156,22 @@ void mpeg_demux::follow_wanted_pids() {
     if (const stream_entry* stream = newStream(program.audio_pid, current_audio_pid)) {
         current_audio_pid = stream->pid;
         audio_waiting = true;
-        audio_start_passed = false;
+        audioStartPassed = false;
         replace(audio, *stream);
     }
 }
 
 void mpeg_demux::replace(Decoder::Ptr& decoder, const stream_entry& stream) {
-    context.observer.UpdatePrograms(nullptr, tables.program_count(), tables.parsed_count());
+    context.observer.UpdatePrograms(nullptr, tables.programCount(), tables.parsedCount());
     decoder.reset();  // first: the two must not share the output
     decoder = createDecoder(stream, context, file_mode);
 }
 
 // Some programs list a video stream that they never send; the real one carries the PCR.
-void mpeg_demux::check_evil_program() {
+void mpeg_demux::checkEvilProgram() {
     stream_table& program = tables.first();
     const stream_entry* carrier = program.find(program.pcr_pid);
-    if (!carrier || !carrier->is_playable_video() || program.video_pid == carrier->pid) return;
+    if (!carrier || !carrier->isPlayableVideo() || program.video_pid == carrier->pid) return;
     logLine("mpeg_demux: Evil program mode activated, set video PID to 0x%x", carrier->pid);
     program.video_pid = carrier->pid;
 }
@@ -183,22 +183,22 @@ ByteView mpeg_demux::parse_ts_header(const TsPacket& packet, bool waiting) {
         return {};
     }
     if (waiting && !packet.startsUnit()) return {};
-    if (tables.done() && packet.pid() == tables.first().pcr_pid) take_pcr(packet);
+    if (tables.done() && packet.pid() == tables.first().pcr_pid) takePcr(packet);
     return packet.payload();
 }
 
-void mpeg_demux::take_pcr(const TsPacket& packet) {
+void mpeg_demux::takePcr(const TsPacket& packet) {
     const auto ticks = packet.pcr();
     if (!ticks) return;
     const auto pcr =
-        timeline.mapPcr(*ticks, file_mode ? std::nullopt : context.timer.expected_pcr());
+        timeline.mapPcr(*ticks, file_mode ? std::nullopt : context.timer.expectedPcr());
     if (!pcr || packet.isDiscontinuous()) return;
     ++pcr_count;
-    if (!playing_held) context.timer.sync_pcr(*pcr, stop);
+    if (!playingHeld) context.timer.sync_pcr(*pcr, stop);
 }
 
-std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool waiting,
-                                                bool& startPassed) {
+std::optional<pes_packet> mpeg_demux::parsePes(const TsPacket& packet, bool waiting,
+                                               bool& startPassed) {
     const ByteView payload = parse_ts_header(packet, waiting);
     if (!packet.startsUnit()) {
         if (payload.empty() || !startPassed) return std::nullopt;
@@ -215,28 +215,28 @@ std::optional<pes_packet> mpeg_demux::parse_pes(const TsPacket& packet, bool wai
     }
     const auto unit =
         packet.pid() == current_video_pid ? Timeline::Unit::Video : Timeline::Unit::Audio;
-    const auto expected = file_mode ? std::nullopt : context.timer.expected_pcr();
+    const auto expected = file_mode ? std::nullopt : context.timer.expectedPcr();
     const StreamTime pts = start->pts ? timeline.mapPts(*start->pts, unit, expected) : kNoTime;
-    if (pts != kNoTime && is_paced_by_units() && !playing_held) context.timer.sync_pcr(pts, stop);
+    if (pts != kNoTime && isPacedByUnits() && !playingHeld) context.timer.sync_pcr(pts, stop);
     if (waiting && pts == kNoTime) return std::nullopt;
     startPassed = true;
     return pes_packet{true, pts, start->data};
 }
 
 void mpeg_demux::parse_audio_pes(const TsPacket& packet) {
-    const auto chunk = parse_pes(packet, audio_waiting, audio_start_passed);
+    const auto chunk = parsePes(packet, audio_waiting, audioStartPassed);
     if (chunk && audio && audio->put(*chunk, stop)) audio_waiting = false;
 }
 
 void mpeg_demux::parse_video_pes(const TsPacket& packet) {
-    auto chunk = parse_pes(packet, video_waiting, video_start_passed);
+    auto chunk = parsePes(packet, video_waiting, videoStartPassed);
     if (!chunk) return;
     if (video_waiting) {
         ByteView& data = chunk->data;
         const bool hasLongStartCode = data.size() >= 4 && data[2] == 0 && data[3] == 1;
         if (hasLongStartCode) data = data.subspan(1);
-        video_start_passed = video_start_test(data);
-        if (!video_start_passed) return;
+        videoStartPassed = video_start_test(data);
+        if (!videoStartPassed) return;
         video_waiting = false;
     }
     if (!video) return logLine("mpeg_demux: No video decoder connected!");

@@ -42,22 +42,22 @@ public:
     std::size_t feed(ByteView block) override;
 
     /// The stream has ended: waits until its last picture and sample are played, or until `stop`.
-    void play_out();
+    void playOut();
 
-    InputSeen seen() const { return {input_bytes, packets_in_step, tables.done()}; }
+    InputSeen seen() const { return {inputBytes, packetsInStep, tables.done()}; }
 
 private:
-    void read_tables(const TsPacket& packet);
-    void hold_until_tables(const TsPacket& packet);
-    void start_clock_at_last_held_pcr();
-    bool is_paced_by_units();
+    void readTables(const TsPacket& packet);
+    void holdUntilTables(const TsPacket& packet);
+    void startClockAtHeldPcrs();
+    bool isPacedByUnits();
     void play(const TsPacket& packet);
-    void follow_wanted_pids();
+    void followWantedPids();
     void replace(Decoder::Ptr& decoder, const stream_entry& stream);
-    void check_evil_program();
+    void checkEvilProgram();
     ByteView parse_ts_header(const TsPacket& packet, bool waiting);
-    void take_pcr(const TsPacket& packet);
-    std::optional<pes_packet> parse_pes(const TsPacket& packet, bool waiting, bool& startPassed);
+    void takePcr(const TsPacket& packet);
+    std::optional<pes_packet> parsePes(const TsPacket& packet, bool waiting, bool& startPassed);
     void parse_audio_pes(const TsPacket& packet);
     void parse_video_pes(const TsPacket& packet);
 
@@ -66,18 +66,18 @@ private:
     const std::stop_token stop;
 
     ProgramTables tables;
-    std::deque<std::array<std::uint8_t, kPacketBytes>> held_packets;  // a file's, until the tables
-    bool playing_held = false;  // a file's packets that came before the tables, now they are known
+    std::deque<std::array<std::uint8_t, kPacketBytes>> heldPackets;  // a file's, until the tables
+    bool playingHeld = false;  // a file's packets that came before the tables, now they are known
     Timeline timeline;
     std::uint64_t pcr_count = 0;
-    std::uint64_t input_bytes = 0;
-    std::uint64_t packets_in_step = 0;
+    std::uint64_t inputBytes = 0;
+    std::uint64_t packetsInStep = 0;
     int current_video_pid = 0;
     int current_audio_pid = 0;
-    bool video_waiting = false;       // for a timed PES start that passes the start test
-    bool audio_waiting = false;       // for a timed PES start that the decoder takes
-    bool video_start_passed = false;  // the decoder has the start of the PES packet now coming
-    bool audio_start_passed = false;
+    bool video_waiting = false;     // for a timed PES start that passes the start test
+    bool audio_waiting = false;     // for a timed PES start that the decoder takes
+    bool videoStartPassed = false;  // the decoder has the start of the PES packet now coming
+    bool audioStartPassed = false;
     bool (*video_start_test)(ByteView payload);
 };
 

@@ -118,8 +118,8 @@ void readStreams(stream_table& program, ByteView entries) {
 void chooseStreams(stream_table& program) {
     program.video_pid = program.audio_pid = 0;
     for (const stream_entry& stream : program.listed()) {
-        if (stream.is_playable_video()) program.video_pid = stream.pid;
-        if (stream.is_playable_audio() && program.audio_pid == 0) program.audio_pid = stream.pid;
+        if (stream.isPlayableVideo()) program.video_pid = stream.pid;
+        if (stream.isPlayableAudio() && program.audio_pid == 0) program.audio_pid = stream.pid;
     }
 }
 
@@ -130,13 +130,13 @@ bool ProgramTables::wants(int pid) const {
     return std::ranges::any_of(kept(), [pid](auto& program) { return program.pmt_pid == pid; });
 }
 
-bool ProgramTables::waits_for_start(int pid) const {
+bool ProgramTables::waitsForStart(int pid) const {
     if (!pat_done) return wait_pat;
     return std::ranges::all_of(
         kept(), [pid](auto& program) { return program.pmt_pid != pid || program.waiting; });
 }
 
-int ProgramTables::parsed_count() const {
+int ProgramTables::parsedCount() const {
     return done() ? pmt_count : std::clamp(pmt_count, 0, std::max(pat_count - 1, 0));
 }
 
@@ -179,7 +179,7 @@ void ProgramTables::parse_pmt(int pid, ByteView payload) {
         program.waiting = false;
         if (!section->isLast) continue;
         ++pmt_count;
-        first_pmt_done |= &program == &first();
+        firstPmtDone |= &program == &first();
     }
 }
 

@@ -15,18 +15,18 @@ public:
     bool wants(int pid) const;
 
     /// Whether such a packet is of use only when a section begins in it.
-    bool waits_for_start(int pid) const;
+    bool waitsForStart(int pid) const;
 
     /// Reads the payload of a wanted packet.
     void parse(int pid, ByteView payload);
 
     /// The programs kept from the PAT; 0 until that is complete.
-    int program_count() const { return pat_done ? pat_count : 0; }
+    int programCount() const { return pat_done ? pat_count : 0; }
 
-    /// The PMTs read, repeats included. It stays below program_count() until the tables are done.
-    int parsed_count() const;
+    /// The PMTs read, repeats included. It stays below programCount() until the tables are done.
+    int parsedCount() const;
 
-    bool done() const { return pat_done && first_pmt_done && pmt_count >= pat_count; }
+    bool done() const { return pat_done && firstPmtDone && pmt_count >= pat_count; }
 
     /// The program that plays.
     stream_table& first() { return programs[0]; }
@@ -41,7 +41,7 @@ private:
     int pmt_count = 0;
     bool wait_pat = true;
     bool pat_done = false;
-    bool first_pmt_done = false;
+    bool firstPmtDone = false;
 };
 
 }  // namespace ombrix

@@ -44,7 +44,7 @@ void fileSource::play(const std::stop_token& stop) {
         std::memmove(block.data(), block.data() + length - carried, carried);
         const bool ended = length < block.size();
         followStream(demux, ended);
-        if (ended) return demux.play_out();
+        if (ended) return demux.playOut();
     }
 }
 
