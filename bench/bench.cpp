@@ -324,6 +324,19 @@ std::vector<Datagram> carrying(const Bytes& clean, const Bytes& spoiled) {
     return datagrams;
 }
 
+/// The longest time from `from` to `to` in which no hum was heard.
+double longestSilence(const std::vector<Heard::Span>& hum, double from, double to) {
+    double longest = 0, heardTo = from;
+    for (const auto& span : hum) {
+        if (span.from > heardTo) longest = std::max(longest, std::min(span.from, to) - heardTo);
+        heardTo = std::max(heardTo, span.to);
+    }
+    return std::max(longest, to - heardTo);
+}
+
+// All the hum heard while watching counts, since the clip holds no more than 16 s of it: a sound
+// that comes late but whole plays on past the pictures. A silence counts while the judged
+// pictures are due, or shown if they come later.
 std::string measureTimeBase(const TimeBaseCase& spoiled, bool multicast) {
     const MarkedClip& clip = spoiled.clip;
     const Bytes clean = readBytes(clip.path());
@@ -339,41 +352,31 @@ std::string measureTimeBase(const TimeBaseCase& spoiled, bool multicast) {
     judged.keep(pictures);
     const double pictureSeconds = 1.0 / clip.picturesPerSecond;
 
-    // Until the last picture, or until it was due where the pictures stop for good.
-    std::string still = "none";
-    std::string first = "none";
-    double endsAt = 0;  // the clip, by its pictures
+    std::string still = "none", first = "none", silence = "-";
+    double heard = 0;
+    for (const auto& [from, to] : watched.heard.hum) heard += to - from;
     if (!pictures.empty()) {
         const Sighting firstSeen = pictures.front(), lastSeen = pictures.back();
         const double endDue = firstSeen.at + (judged.end - firstSeen.number) * pictureSeconds;
-        endsAt = std::max(endDue, lastSeen.at);
+        // Until the last picture, or until it was due where the pictures stop for good.
         double longest = lastSeen.number < judged.end - 1 ? endDue - lastSeen.at : 0;
         for (std::size_t i = 1; i < pictures.size(); ++i) {
             longest = std::max(longest, pictures[i].at - pictures[i - 1].at);
         }
         still = formatText("%.2f s", longest);
         first = std::to_string(firstSeen.number);
+        const double startDue = firstSeen.at - (firstSeen.number - judged.first) * pictureSeconds;
+        silence = formatText(
+            "%.2f s", longestSilence(watched.heard.hum, startDue, std::max(endDue, lastSeen.at)));
     }
     std::vector<int> numbers;
     for (const Sighting& seen : pictures) numbers.push_back(seen.number);
     std::ranges::sort(numbers);
     const auto shown = std::ranges::unique(numbers).begin() - numbers.begin();
-
-    // All that is heard while watching, which cannot be more than the clip holds; a late sound
-    // that plays on past the pictures counts too. A silence counts from the first sound to the
-    // clip's end.
-    double heard = 0, silent = 0;
-    const auto& hum = watched.heard.hum;
-    for (std::size_t i = 0; i < hum.size(); ++i) {
-        heard += hum[i].to - hum[i].from;
-        if (i > 0) silent = std::max(silent, hum[i].from - hum[i - 1].to);
-    }
-    if (!hum.empty()) silent = std::max(silent, endsAt - hum.back().to);
     return formatText(
-        "still %-6s  shown %5.1f %%  sound %4.1f s of %d  longest silence %.2f s  "
-        "first picture %s",
+        "still %-7s  shown %5.1f %%  sound %4.1f s of %d  longest silence %-7s  first picture %s",
         still.c_str(), 100.0 * shown / (judged.end - judged.first), heard, MarkedClip::kSeconds,
-        silent, first.c_str());
+        silence.c_str(), first.c_str());
 }
 
 std::string measureChannelChange(const MarkedClip& clip, bool multicast) {
