@@ -17,6 +17,9 @@ using namespace std::chrono_literals;
 
 constexpr double kRateHz = test::Speakers::kRateHz;
 constexpr int kAudible = 3000;
+// The hum, a 1 kHz tone at 0.3 of full scale, is below kAudible for a tenth of a millisecond around
+// each crossing of zero; a gap of two of its periods is a break.
+constexpr double kHumGapSeconds = 0.002;
 
 }  // namespace
 
@@ -89,15 +92,20 @@ Heard SoundProbe::finish() {
     Heard heard;
     double lastBeep = 0;
     double lastHum = 0;
+    double humFrom = 0;
     for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
         const double at = firstSampleAt + i / 2 / kRateHz;
         if (std::abs(samples[i]) > kAudible && at - std::exchange(lastBeep, at) > 0.3) {
             heard.beeps.push_back(at);
         }
         if (std::abs(samples[i + 1]) <= kAudible) continue;
-        if (lastHum > 0 && at - lastHum > 0.002) heard.breaks.push_back(lastHum);
+        if (lastHum == 0) humFrom = at;
+        if (lastHum > 0 && at - lastHum > kHumGapSeconds) {
+            heard.hum.push_back({std::exchange(humFrom, at), lastHum});
+        }
         lastHum = at;
     }
+    if (lastHum > 0) heard.hum.push_back({humFrom, lastHum});
     return heard;
 }
 

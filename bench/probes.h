@@ -42,8 +42,12 @@ private:
 };
 
 struct Heard {
+    struct Span {
+        double from, to;
+    };
+
     std::vector<double> beeps;
-    std::vector<double> breaks;  // where the hum stops for a moment
+    std::vector<Span> hum;  // each stretch of it without a break
 };
 
 /// Listens to the sink's monitor, closely enough to tell when each sample was played.
