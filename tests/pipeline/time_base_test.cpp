@@ -42,9 +42,20 @@ std::vector<int> steps(const std::vector<StreamTime>& times) {
     return all;
 }
 
-std::vector<StreamTime> timesOf(const RecordedPictures& pictures) {
+/// The times at which the pictures are shown, as the renderer shows them: one without a time comes
+/// a picture after the one before, and one due before it is dropped as late.
+std::vector<StreamTime> shownTimes(const RecordedPictures& pictures, int* dropped = nullptr) {
     std::vector<StreamTime> times;
-    for (const auto& shown : pictures.shown) times.push_back(shown.pts);
+    for (const auto& shown : pictures.shown) {
+        const bool hasTime = shown.pts != kNoTime || times.empty();
+        const StreamTime at =
+            hasTime ? shown.pts : static_cast<StreamTime>(times.back() + kPictureMs);
+        if (!times.empty() && msAfter(at, times.back()) <= 0) {
+            if (dropped) ++*dropped;
+            continue;
+        }
+        times.push_back(at);
+    }
     return times;
 }
 
@@ -63,7 +74,7 @@ TEST(TimeBase, APcrMovedInAFilePlaysEveryPictureInTurn) {
             playback.play(damaged);
             ASSERT_EQ(playback.pictures.shown.size(), undamaged.pictures.shown.size())
                 << spacing << " " << damageMs;
-            EXPECT_THAT(steps(timesOf(playback.pictures)), testing::Each(kPictureMs))
+            EXPECT_THAT(steps(shownTimes(playback.pictures)), testing::Each(kPictureMs))
                 << spacing << " " << damageMs;
         }
     }
@@ -85,23 +96,14 @@ TEST(TimeBase, TwoFilesJoinedPlayEveryPictureInTurn) {
         ASSERT_GE(playback.pictures.shown.size(),
                   first.pictures.shown.size() + alone.pictures.shown.size())
             << spacing;
-        const std::vector<int> all = steps(timesOf(playback.pictures));
+        int dropped = 0;
+        const std::vector<int> all = steps(shownTimes(playback.pictures, &dropped));
+        EXPECT_EQ(dropped, 0) << spacing;
         EXPECT_THAT(all, testing::Each(testing::Gt(0))) << spacing;
         // At the join, a picture's time after the pictures or the sound, which here runs on 0.1 s
         // longer, whichever ends later.
         EXPECT_THAT(all, testing::Each(testing::Le(200))) << spacing;
     }
-}
-
-/// The times at which the pictures are shown: one without a time comes a picture after the one
-/// before, as the renderer shows it.
-std::vector<StreamTime> shownTimes(const RecordedPictures& pictures) {
-    std::vector<StreamTime> times;
-    for (const auto& shown : pictures.shown) {
-        const bool hasTime = shown.pts != kNoTime || times.empty();
-        times.push_back(hasTime ? shown.pts : static_cast<StreamTime>(times.back() + kPictureMs));
-    }
-    return times;
 }
 
 /// How far each write of sound lies after the end of the one before, in milliseconds.
@@ -120,8 +122,9 @@ std::vector<int> soundGaps(const RecordedSound& sound) {
 /// Something that a recorder or a multiplexer does to the time base of a clean clip.
 struct Spoiling {
     const char* what;
-    std::string spacing;  // of the PCRs, as ffmpeg is told
+    std::string more;  // that ffmpeg is told, such as the spacing of the PCRs
     void (*spoil)(Bytes& stream);
+    int latePictures = 0;  // that the renderer may drop
 };
 
 // Whatever comes with a jump, or where the program has no PCR, every picture is shown in turn, and
@@ -175,6 +178,14 @@ TEST(TimeBase, AJumpPlaysEveryPictureAndAllTheSoundInTurnWhateverComesWithIt) {
          }},
         {"time stamps that jump back while the PCRs run on", "",
          [](Bytes& s) { shiftUnitStamps(std::span(s).subspan(pcrPacketAt(s, 5000)), -5000); }},
+        // Less than the pictures' reordering back, the first picture sent after the jump seems to
+        // go on from those before it, until the sound tells the jump: it is late.
+        {"time stamps that jump half a second back while the PCRs run on", "",
+         [](Bytes& s) { shiftUnitStamps(std::span(s).subspan(pcrPacketAt(s, 5000)), -500); }, 1},
+        // As broadcast, 120 ms of sound to a unit: the jump back seems to go on from those before
+        // it for the sound too.
+        {"time stamps that jump half a second back, long units of sound", "-b:a 192k",
+         [](Bytes& s) { shiftUnitStamps(std::span(s).subspan(pcrPacketAt(s, 5000)), -500); }, 1},
         {"tables 2 s late, the last PCR before them 3 s short", "",
          [](Bytes& s) {
              const std::size_t tablesAt = pcrPacketAt(s, 2000);
@@ -189,7 +200,7 @@ TEST(TimeBase, AJumpPlaysEveryPictureAndAllTheSoundInTurnWhateverComesWithIt) {
          }},
     };
     for (const Spoiling& spoiling : spoilings) {
-        const Bytes clean = readBytes(television(spoiling.spacing));
+        const Bytes clean = readBytes(television(spoiling.more));
         Playback undamaged;
         undamaged.play(clean);
         Bytes spoiled = clean;
@@ -199,9 +210,11 @@ TEST(TimeBase, AJumpPlaysEveryPictureAndAllTheSoundInTurnWhateverComesWithIt) {
         // Pictures before a late table are not decoded: they may lack the pictures they need.
         EXPECT_GE(playback.pictures.shown.size() + 50, undamaged.pictures.shown.size())
             << spoiling.what;
-        EXPECT_THAT(steps(shownTimes(playback.pictures)),
+        int dropped = 0;
+        EXPECT_THAT(steps(shownTimes(playback.pictures, &dropped)),
                     testing::Each(testing::AllOf(testing::Gt(0), testing::Le(200))))
             << spoiling.what;
+        EXPECT_LE(dropped, spoiling.latePictures) << spoiling.what;
         EXPECT_THAT(soundGaps(playback.sound),
                     testing::Each(testing::AllOf(testing::Ge(-1), testing::Le(200))))
             << spoiling.what;

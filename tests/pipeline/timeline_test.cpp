@@ -274,8 +274,13 @@ void judge(const Jump& jump) {
         // How much later than its stamp says each unit of the stream comes.
         std::optional<std::int64_t> lateBefore, lateAfter;
         std::optional<StreamTime> previous;
+        int dropped = 0;  // as late, by the renderer
         for (const auto& [sentMs, after, time] : shown) {
             const StreamTime at = time ? *time : static_cast<StreamTime>(*previous + durationMs);
+            if (previous && msAfter(at, *previous) <= 0) {
+                ++dropped;
+                continue;
+            }
             previous = at;
             const std::int64_t lateMs = msAfter(at, sentMs);
             std::optional<std::int64_t>& late = after ? lateAfter : lateBefore;
@@ -283,6 +288,14 @@ void judge(const Jump& jump) {
             ASSERT_EQ(lateMs, *late)
                 << jump << ", unit " << static_cast<int>(unit) << " stamped " << sentMs;
         }
+        // A second or less ahead is a gap, through which the time ran on: the last old picture,
+        // shown after the first new ones that were sent after it, is late. Less than the pictures'
+        // reordering back, the first picture sent after the jump seems to go on from those before
+        // it, until the sound tells the jump: it is late.
+        const bool isGap = jump.jumpMs > 0 && jump.jumpMs <= 1000;
+        const bool isWithinReordering = jump.jumpMs < 0 && jump.jumpMs > -600;
+        const bool mayDrop = unit == Timeline::Unit::Video && (isGap || isWithinReordering);
+        EXPECT_LE(dropped, mayDrop ? 1 : 0) << jump << ", unit " << static_cast<int>(unit);
         // A damaged first PCR leaves the new time base to be known by the next one.
         const std::int64_t laterPcrMs = jump.firstPcrOffMs != 0 ? 40 : 0;
         const std::int64_t pauseMs = *lateAfter - *lateBefore;
@@ -312,11 +325,6 @@ TEST(Timeline, ARealJumpLosesNoUnitAndLeavesNoLongPause) {
                     }
                     for (const bool isLive : {false, true}) {
                         for (const std::int64_t jumpMs : kJumpsMs) {
-                            // Half a second back, a picture sent ahead of those shown before it
-                            // still seems to go on from them: the next PCR tells the jump.
-                            const bool isToldAtOnce =
-                                pcrMs == 40 && afterPcrMs == 0 && jumping == Jumping::All;
-                            if (jumpMs == -500 && !isToldAtOnce) continue;
                             // An hour on, the time stamps wrap, 3 s after the jump.
                             for (const std::int64_t startMs :
                                  {std::int64_t{100000}, kWrapMs - 3608000}) {

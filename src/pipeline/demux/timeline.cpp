@@ -35,6 +35,10 @@ constexpr std::int64_t kMaxPcrIntervalMs = kMaxPtsLeadMs;
 // broadcasts, with B-pictures in pyramids. Sound goes in order.
 constexpr std::int64_t kMaxUnitBehindMs = 400;
 
+// Sound goes in order, so that a sound unit that lies behind the furthest one of its stream by
+// more than a sound frame or two has jumped back.
+constexpr std::int64_t kMaxSoundBehindMs = 100;
+
 // How far it may run beyond it: a picture that others are predicted from runs ahead by those,
 // 0.36 s in broadcasts; a stream that paused for a moment runs on from where it stands.
 constexpr std::int64_t kMaxUnitBeyondMs = 1000;
@@ -234,22 +238,24 @@ void Timeline::confirmSuspect() {
 /// Across a jump in a file, where its time went on to: the units of the new time base come after
 /// those of the old one, which may have run on seconds past its last PCR.
 std::int64_t Timeline::placeAfterUnits(const Suspect& proven) const {
-    // Sound goes in order, so its new units come where its old ones end: the pictures, sent out of
-    // order, may have their first new ones among the last old ones. They decide without sound.
     const auto placed = [&](Unit unit) {
         const auto& [furthest, leadAtAnchor, shift, lastStep] = units[static_cast<int>(unit)];
         // A stream that has sent nothing since runs as far ahead of the PCRs as before.
         const std::int64_t noted = proven.leads[static_cast<int>(unit)];
         const std::int64_t lead = noted != kUnknown ? noted : leadAtAnchor;
         if (furthest == kUnknown || lead == kUnknown) return kUnknown;
-        const std::int64_t gap =
-            unit == Unit::Audio && lastStep > 0 ? lastStep : kJoinGapMs * kTicksPerMs;
-        return furthest + gap - lead;
+        const bool bySound = unit == Unit::Audio && noted != kUnknown && lastStep > 0;
+        return furthest + (bySound ? lastStep : kJoinGapMs * kTicksPerMs) - lead;
     };
-    for (const Unit unit : {Unit::Audio, Unit::Video}) {
-        if (const std::int64_t position = placed(unit); position != kUnknown) return position;
+    // Where the sound's new units are known, they come where its old ones end: it goes in order,
+    // while the first new pictures, sent out of order, may belong among the last old ones.
+    const std::int64_t bySound = placed(Unit::Audio);
+    if (bySound != kUnknown && proven.leads[static_cast<int>(Unit::Audio)] != kUnknown) {
+        return bySound;
     }
-    return anchorPosition + usualPcrStep;
+    // Else neither stream may overlap its old units.
+    const std::int64_t position = std::max(bySound, placed(Unit::Video));
+    return position != kUnknown ? position : anchorPosition + usualPcrStep;
 }
 
 /// Whether the units of some stream went on to a base of their own, on which the PCR lies where
@@ -340,6 +346,9 @@ StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit, std::optional<Stream
         switch (fitOfUnit(ticks, unit)) {
         case Fit::Suspect:
             noteUnit(ticks, unit);
+            // In a file the sound's first unit on the new base places it: pictures, sent out of
+            // order, may belong among the last old ones, and until then carry no time.
+            if (waitsForSound(unit)) return kNoTime;
             confirmSuspect();
             provedSuspect = true;
             break;
@@ -352,6 +361,7 @@ StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit, std::optional<Stream
         }
     }
     const int i = static_cast<int>(unit);
+    if (!provedSuspect) followOthersJump(ticks, unit);
     std::int64_t position = positionOf(ticks) + units[i].shift;
     if (!provedSuspect && !fitsOwnBase(position, unit, expected)) {
         const auto followed = followStray(ticks, unit);
@@ -384,7 +394,8 @@ bool Timeline::fitsOwnBase(std::int64_t position, Unit unit,
     };
     if (sent.furthest != kUnknown) {
         const std::int64_t beyond = position - sent.furthest;
-        if (beyond < -kMaxUnitBehindMs * kTicksPerMs) return false;  // back to where it was
+        const std::int64_t maxBehindMs = unit == Unit::Audio ? kMaxSoundBehindMs : kMaxUnitBehindMs;
+        if (beyond < -maxBehindMs * kTicksPerMs) return false;  // back to where it was
         if (beyond <= kMaxUnitBeyondMs * kTicksPerMs || isWithOther()) return true;
         // Through an outage a live sender's time ran on as the clock's did; its units lead the
         // clock as they led the PCRs.
@@ -399,19 +410,30 @@ bool Timeline::fitsOwnBase(std::int64_t position, Unit unit,
     return other.furthest == kUnknown || isWithOther();
 }
 
+bool Timeline::waitsForSound(Unit unit) const {
+    return unit == Unit::Video && !suspect->expected &&
+           units[static_cast<int>(Unit::Audio)].furthest != kUnknown;
+}
+
+/// Where the other stream has gone on to a base of its own, and a unit goes on from those of its
+/// own stream on that base too, its stream has jumped with it: within the pictures' reordering, a
+/// jump back by less than that seems to go on from the old base as well.
+void Timeline::followOthersJump(std::uint32_t ticks, Unit unit) {
+    UnitsSent& sent = units[static_cast<int>(unit)];
+    const UnitsSent& other = units[1 - static_cast<int>(unit)];
+    if (other.shift != sent.shift && sent.furthest != kUnknown &&
+        goesOn(positionOf(ticks) + other.shift, sent.furthest)) {
+        sent.shift = other.shift;
+    }
+}
+
 /// A unit that fits no base: damaged, or the first of its stream on a new one. The stream has
-/// jumped when the next unit goes on from it, or when it goes on on the base of the other stream.
-/// Returns where the unit lies then.
+/// jumped when the next unit goes on from it. Returns where the unit lies then.
 std::optional<std::int64_t> Timeline::followStray(std::uint32_t ticks, Unit unit) {
     const int i = static_cast<int>(unit);
     UnitsSent& sent = units[i];
     const UnitsSent& other = units[1 - i];
     const std::int64_t position = positionOf(ticks);
-    if (other.shift != sent.shift && sent.furthest != kUnknown &&
-        goesOn(position + other.shift, sent.furthest)) {
-        sent.shift = other.shift;
-        return position + sent.shift;
-    }
     std::optional<Stray>& stray = strays[i];
     if (!stray || !goesOn(position, stray->furthest)) {
         stray = Stray{position, position};

@@ -67,6 +67,8 @@ private:
     bool fitsUnitsBase(std::uint32_t ticks) const;
     bool fitsStrays(std::uint32_t ticks) const;
     void takePcrOnUnitsBase(std::uint32_t ticks, std::optional<StreamTime> expected);
+    bool waitsForSound(Unit unit) const;
+    void followOthersJump(std::uint32_t ticks, Unit unit);
     std::optional<std::int64_t> followStray(std::uint32_t ticks, Unit unit);
     void takePcr(std::uint32_t ticks, std::int64_t position, std::optional<StreamTime> expected,
                  bool continues);
