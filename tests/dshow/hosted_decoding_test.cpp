@@ -67,6 +67,7 @@ protected:
     void expectPicturesOf(const std::string& path, std::size_t first, std::size_t count) const {
         ASSERT_GE(shown.size(), first + count);
         const Bytes reference = referencePictures(path);
+        const std::vector<StreamTime> due = playback.pictures.dueTimes();
         for (std::size_t i = 0; i < count; ++i) {
             const auto& picture = shown[first + i];
             Bytes i420 = picture.planes;
@@ -74,7 +75,7 @@ protected:
             std::rotate(i420.end() - 2 * chroma, i420.end() - chroma, i420.end());
             ASSERT_EQ(reference.size(), kFrames * i420.size());
             EXPECT_TRUE(std::equal(i420.begin(), i420.end(), &reference[i * i420.size()])) << i;
-            EXPECT_EQ(picture.pts, shown[first].pts + 40 * i);
+            EXPECT_EQ(due[first + i], due[first] + 40 * i);
             EXPECT_EQ(picture.changed, i == 0);
         }
     }

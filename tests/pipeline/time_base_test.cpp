@@ -42,14 +42,11 @@ std::vector<int> steps(const std::vector<StreamTime>& times) {
     return all;
 }
 
-/// The times at which the pictures are shown, as the renderer shows them: one without a time comes
-/// a picture after the one before, and one due before it is dropped as late.
+/// The times at which the pictures are shown, as the renderer shows them: one due before the one
+/// shown last is dropped as late.
 std::vector<StreamTime> shownTimes(const RecordedPictures& pictures, int* dropped = nullptr) {
     std::vector<StreamTime> times;
-    for (const auto& shown : pictures.shown) {
-        const bool hasTime = shown.pts != kNoTime || times.empty();
-        const StreamTime at =
-            hasTime ? shown.pts : static_cast<StreamTime>(times.back() + kPictureMs);
+    for (const StreamTime at : pictures.dueTimes()) {
         if (!times.empty() && msAfter(at, times.back()) <= 0) {
             if (dropped) ++*dropped;
             continue;

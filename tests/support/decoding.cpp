@@ -69,6 +69,16 @@ void RecordedSound::write(std::span<const float> more, double timeMs, const std:
     samples.insert(samples.end(), more.begin(), more.end());
 }
 
+std::vector<StreamTime> RecordedPictures::dueTimes() const {
+    std::vector<StreamTime> times;
+    for (const Shown& picture : shown) {
+        const bool hasTime = picture.pts != kNoTime || times.empty();
+        times.push_back(hasTime ? picture.pts
+                                : static_cast<StreamTime>(times.back() + picture.duration));
+    }
+    return times;
+}
+
 void Playback::play(const std::string& path) {
     ManualClock clock;
     event_queue events;

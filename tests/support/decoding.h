@@ -31,6 +31,10 @@ public:
     /// Those of all pictures, one after the other.
     Bytes allPlanes() const;
 
+    /// When each picture is due, as the renderer takes it: one without a time one duration after
+    /// the one before.
+    std::vector<StreamTime> dueTimes() const;
+
     std::vector<Shown> shown;
     std::size_t poolSize = 24;
     int refuseEvery = 0;  // as if the pool were empty at every so-manieth request

@@ -343,12 +343,18 @@ StreamTime Timeline::mapPts(std::uint32_t ticks, Unit unit, std::optional<Stream
     anchorAtFirst(ticks);
     bool provedSuspect = false;  // and so lies on the new time base
     if (suspect && !suspect->refuted) {
-        switch (fitOfUnit(ticks, unit)) {
+        Fit fit = fitOfUnit(ticks, unit);
+        // Once a picture proved it, the pictures that could go on from either wait with it.
+        if (fit == Fit::Both && suspect->waitsForSound && unit == Unit::Video) fit = Fit::Suspect;
+        switch (fit) {
         case Fit::Suspect:
             noteUnit(ticks, unit);
             // In a file the sound's first unit on the new base places it: pictures, sent out of
             // order, may belong among the last old ones, and until then carry no time.
-            if (waitsForSound(unit)) return kNoTime;
+            if (waitsForSound(unit)) {
+                suspect->waitsForSound = true;
+                return kNoTime;
+            }
             confirmSuspect();
             provedSuspect = true;
             break;

@@ -47,6 +47,7 @@ private:
         int pcrsInRun = 1;                   // that disagree with the time base, this one the last
         bool unitsFitBoth = false;           // units since fit the time base before as well
         bool refuted = false;                // units since fit only the time base before
+        bool waitsForSound = false;          // pictures proved it, which the sound is to place
         std::array<std::int64_t, 2> leads = {kUnknown, kUnknown};  // of those, by `Unit`, in ticks
     };
 
