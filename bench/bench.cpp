@@ -307,7 +307,8 @@ const TimeBaseCase kTimeBaseCases[] = {
      }},
     {"PTS and DTS jump -5 s, PCRs run on", kSd, false, [](Bytes& c) { jumpUnits(c, -5000); }},
     {"PTS and DTS jump -0.5 s, PCRs run on", kSd, false, [](Bytes& c) { jumpUnits(c, -500); }},
-    // What a jump costs where nothing else is wrong.
+    // What late tables, and a jump, cost where nothing else is wrong.
+    {"tables from 2 s", kSd, false, [](Bytes& c) { removeTables(c, pcrPacketAt(c, 2000)); }},
     {"clean jump +1 h", kSd, true, [](Bytes& c) { jump(c, kHourMs); }},
     {"clean jump +1 h, sparse", kSparseSd, false, [](Bytes& c) { jump(c, kHourMs); }},
 };
