@@ -215,8 +215,10 @@ std::optional<pes_packet> mpeg_demux::parsePes(const TsPacket& packet, bool wait
     }
     const auto unit =
         packet.pid() == current_video_pid ? Timeline::Unit::Video : Timeline::Unit::Audio;
-    const auto expected = file_mode ? std::nullopt : context.timer.expectedPcr();
-    const StreamTime pts = start->pts ? timeline.mapPts(*start->pts, unit, expected) : kNoTime;
+    const StreamTime pts =
+        start->pts ? timeline.mapPts(*start->pts, unit,
+                                     file_mode ? std::nullopt : context.timer.expectedPcr())
+                   : kNoTime;
     if (pts != kNoTime && isPacedByUnits() && !playingHeld) context.timer.sync_pcr(pts, stop);
     if (waiting && pts == kNoTime) return std::nullopt;
     startPassed = true;

@@ -82,6 +82,13 @@ bool goesOn(std::int64_t ptsPosition, std::int64_t furthestPosition) {
     return beyond >= -kMaxUnitBehindMs * kTicksPerMs && beyond <= kMaxUnitBeyondMs * kTicksPerMs;
 }
 
+/// How far the first unit of a new base lands after the furthest of the old one: a sound unit as
+/// far as the last one went on, since sound goes in order, a picture by the join's gap.
+std::int64_t gapAfter(Timeline::Unit unit, std::int64_t lastStepTicks) {
+    const bool bySound = unit == Timeline::Unit::Audio && lastStepTicks > 0;
+    return bySound ? lastStepTicks : kJoinGapMs * kTicksPerMs;
+}
+
 /// Whether a unit leads a PCR as far as the units of its stream led the PCR before: pictures sent
 /// out of order lag, and units sent in a spurt run ahead.
 bool leadsAsBefore(std::int64_t lead, std::int64_t leadBefore) {
@@ -119,16 +126,16 @@ std::optional<StreamTime> Timeline::mapPcr(std::uint32_t ticks,
         takePcr(ticks, positionOf(ticks), expected, true);
         return toMs(anchorPosition);
     }
-    if (fitsUnitsBase(ticks)) {
-        takePcrOnUnitsBase(ticks, expected);
+    if (const auto shift = unitsBaseOf(ticks)) {
+        takePcrOnUnitsBase(ticks, *shift, expected);
         return toMs(anchorPosition);
     }
     if (fitsStrays(ticks)) {
         Suspect told{ticks, positionOf(ticks), expected};
         // The first of the sound, which goes in order, and the furthest of the pictures.
-        const std::int64_t soundAt = strays[1] ? strays[1]->earliest : 0;
-        if (strays[0]) told.leads[0] = strays[0]->furthest - told.literalPosition;
-        if (strays[1]) told.leads[1] = soundAt - told.literalPosition;
+        const auto& [pictures, sound] = strays;
+        if (pictures) told.leads[0] = pictures->furthest - told.literalPosition;
+        if (sound) told.leads[1] = sound->earliest - told.literalPosition;
         suspect = told;
         confirmSuspect();
         return std::nullopt;  // it is the new time base, but the clock waits for the next PCR
@@ -174,10 +181,9 @@ bool Timeline::fitsTimeBase(std::uint32_t ticks, std::optional<StreamTime> expec
 /// stream that went furthest counts, since the units of each are sent in spurts.
 std::int64_t Timeline::reachedByUnits() const {
     std::int64_t reached = kUnknown;
-    for (const auto& sent : units) {
-        const auto [furthest, leadAtAnchor] = std::pair(sent.furthest, sent.leadAtAnchor);
-        if (furthest != kUnknown && leadAtAnchor != kUnknown) {
-            reached = std::max(reached, furthest - leadAtAnchor);
+    for (const UnitsSent& sent : units) {
+        if (sent.furthest != kUnknown && sent.leadAtAnchor != kUnknown) {
+            reached = std::max(reached, sent.furthest - sent.leadAtAnchor);
         }
     }
     return reached;
@@ -244,8 +250,8 @@ std::int64_t Timeline::placeAfterUnits(const Suspect& proven) const {
         const std::int64_t noted = proven.leads[static_cast<int>(unit)];
         const std::int64_t lead = noted != kUnknown ? noted : leadAtAnchor;
         if (furthest == kUnknown || lead == kUnknown) return kUnknown;
-        const bool bySound = unit == Unit::Audio && noted != kUnknown && lastStep > 0;
-        return furthest + (bySound ? lastStep : kJoinGapMs * kTicksPerMs) - lead;
+        return furthest +
+               (noted != kUnknown ? gapAfter(unit, lastStep) : kJoinGapMs * kTicksPerMs) - lead;
     };
     // Where the sound's new units are known, they come where its old ones end: it goes in order,
     // while the first new pictures, sent out of order, may belong among the last old ones.
@@ -258,9 +264,9 @@ std::int64_t Timeline::placeAfterUnits(const Suspect& proven) const {
     return position != kUnknown ? position : anchorPosition + usualPcrStep;
 }
 
-/// Whether the units of some stream went on to a base of their own, on which the PCR lies where
-/// it should: as far behind them as it lay before.
-bool Timeline::fitsUnitsBase(std::uint32_t ticks) const {
+/// The shift of a base of their own that the units of some stream went on to, on which the PCR
+/// lies where it should: as far behind them as it lay before.
+std::optional<std::int64_t> Timeline::unitsBaseOf(std::uint32_t ticks) const {
     for (const UnitsSent& base : units) {
         if (base.shift == 0) continue;
         const std::int64_t position = positionOf(ticks) + base.shift;
@@ -272,9 +278,9 @@ bool Timeline::fitsUnitsBase(std::uint32_t ticks) const {
                                                  : follows(lead, 0);
             if (!fits) break;
         }
-        if (fits) return true;
+        if (fits) return base.shift;
     }
-    return false;
+    return std::nullopt;
 }
 
 /// Whether units that went on from no base since the last PCR came on the time of this one, as far
@@ -290,16 +296,12 @@ bool Timeline::fitsStrays(std::uint32_t ticks) const {
 }
 
 /// The units' base becomes that of the PCRs, which they then follow again.
-void Timeline::takePcrOnUnitsBase(std::uint32_t ticks, std::optional<StreamTime> expected) {
-    std::int64_t taken = 0;
-    for (const UnitsSent& base : units) {
-        if (base.shift != 0 && fitsUnitsBase(ticks)) taken = base.shift;
-        if (taken != 0) break;
-    }
+void Timeline::takePcrOnUnitsBase(std::uint32_t ticks, std::int64_t shift,
+                                  std::optional<StreamTime> expected) {
     suspect.reset();
     strays = {};
-    takePcr(ticks, positionOf(ticks) + taken, expected, false);
-    for (UnitsSent& sent : units) sent.shift -= taken;
+    takePcr(ticks, positionOf(ticks) + shift, expected, false);
+    for (UnitsSent& sent : units) sent.shift -= shift;
 }
 
 void Timeline::takePcr(std::uint32_t ticks, std::int64_t position,
@@ -394,9 +396,9 @@ bool Timeline::fitsOwnBase(std::int64_t position, Unit unit,
     const auto isWithOther = [&] {
         if (other.furthest == kUnknown || other.shift != sent.shift) return false;
         const bool leadsKnown = sent.leadAtAnchor != kUnknown && other.leadAtAnchor != kUnknown;
-        const std::int64_t expected =
+        const std::int64_t wouldBe =
             other.furthest + (leadsKnown ? sent.leadAtAnchor - other.leadAtAnchor : 0);
-        return std::abs(position - expected) <= kMaxUnitBeyondMs * kTicksPerMs;
+        return std::abs(position - wouldBe) <= kMaxUnitBeyondMs * kTicksPerMs;
     };
     if (sent.furthest != kUnknown) {
         const std::int64_t beyond = position - sent.furthest;
@@ -454,10 +456,8 @@ std::optional<std::int64_t> Timeline::followStray(std::uint32_t ticks, Unit unit
     const bool isTold = unit == Unit::Audio || other.furthest == kUnknown ||
                         stray->furthest - stray->earliest > kMaxUnitBehindMs * kTicksPerMs;
     if (!isTold) return std::nullopt;
-    const std::int64_t gap =
-        unit == Unit::Audio && sent.lastStep > 0 ? sent.lastStep : kJoinGapMs * kTicksPerMs;
     const std::int64_t before = sent.furthest != kUnknown ? sent.furthest : furthestOfAll();
-    if (before != kUnknown) sent.shift = before + gap - stray->earliest;
+    if (before != kUnknown) sent.shift = before + gapAfter(unit, sent.lastStep) - stray->earliest;
     return position + sent.shift;
 }
 

@@ -65,9 +65,10 @@ private:
     void confirmSuspect();
     std::int64_t placeAfterUnits(const Suspect& proven) const;
     bool fitsOwnBase(std::int64_t position, Unit unit, std::optional<StreamTime> expected) const;
-    bool fitsUnitsBase(std::uint32_t ticks) const;
+    std::optional<std::int64_t> unitsBaseOf(std::uint32_t ticks) const;
     bool fitsStrays(std::uint32_t ticks) const;
-    void takePcrOnUnitsBase(std::uint32_t ticks, std::optional<StreamTime> expected);
+    void takePcrOnUnitsBase(std::uint32_t ticks, std::int64_t shift,
+                            std::optional<StreamTime> expected);
     bool waitsForSound(Unit unit) const;
     void followOthersJump(std::uint32_t ticks, Unit unit);
     std::optional<std::int64_t> followStray(std::uint32_t ticks, Unit unit);
