@@ -264,6 +264,10 @@ std::int64_t Timeline::placeAfterUnits(const Suspect& proven) const {
     return position != kUnknown ? position : anchorPosition + usualPcrStep;
 }
 
+bool Timeline::UnitsSent::leadFits(std::int64_t lead) const {
+    return leadAtAnchor != kUnknown ? leadsAsBefore(lead, leadAtAnchor) : follows(lead, 0);
+}
+
 /// The shift of a base of their own that the units of some stream went on to, on which the PCR
 /// lies where it should: as far behind them as it lay before.
 std::optional<std::int64_t> Timeline::unitsBaseOf(std::uint32_t ticks) const {
@@ -273,9 +277,7 @@ std::optional<std::int64_t> Timeline::unitsBaseOf(std::uint32_t ticks) const {
         bool fits = false;
         for (const UnitsSent& sent : units) {
             if (sent.shift != base.shift || sent.furthest == kUnknown) continue;
-            const std::int64_t lead = sent.furthest - position;
-            fits = sent.leadAtAnchor != kUnknown ? leadsAsBefore(lead, sent.leadAtAnchor)
-                                                 : follows(lead, 0);
+            fits = sent.leadFits(sent.furthest - position);
             if (!fits) break;
         }
         if (fits) return base.shift;
@@ -407,11 +409,7 @@ bool Timeline::fitsOwnBase(std::int64_t position, Unit unit,
         if (beyond <= kMaxUnitBeyondMs * kTicksPerMs || isWithOther()) return true;
         // Through an outage a live sender's time ran on as the clock's did; its units lead the
         // clock as they led the PCRs.
-        if (expected) {
-            const std::int64_t lead = msAfter(toMs(position), *expected) * kTicksPerMs;
-            return sent.leadAtAnchor != kUnknown ? leadsAsBefore(lead, sent.leadAtAnchor)
-                                                 : follows(lead, 0);
-        }
+        if (expected) return sent.leadFits(msAfter(toMs(position), *expected) * kTicksPerMs);
         if (other.furthest != kUnknown) return false;
     }
     if (hasPcr) return follows(position, anchorPosition);

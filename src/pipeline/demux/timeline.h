@@ -84,6 +84,10 @@ private:
         std::int64_t leadAtAnchor = kUnknown;  // how far they had run ahead of the last PCR
         std::int64_t shift = 0;  // of their own base over that of the PCRs, in ticks, since a jump
         std::int64_t lastStep = 0;  // by which the furthest went on last
+
+        /// Whether a unit of theirs that leads a PCR, or what the clock expects, by `lead` leads
+        /// as they led the PCRs before; where that is not known, whether it could be on time.
+        bool leadFits(std::int64_t lead) const;
     };
     std::array<UnitsSent, 2> units;  // by `Unit`
     /// Units of a stream that go on from none of the bases: damaged, or the first of a new one.
