@@ -103,9 +103,7 @@ void shiftStamps(std::span<std::uint8_t> packets, std::int64_t ms) {
     shiftUnitStamps(packets, ms);
     if (hasRtpHeader(packets)) packets = packets.subspan(kRtpHeaderBytes);
     for (; packets.size() >= kPacketBytes; packets = packets.subspan(kPacketBytes)) {
-        if (TsPacket{packets.first<kPacketBytes>()}.pcr()) {
-            writePcr(&packets[6], readPcr(&packets[6]) + ms * 90);
-        }
+        shiftPcr(packets, ms);
     }
 }
 
