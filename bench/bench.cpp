@@ -252,9 +252,7 @@ constexpr std::int64_t kBelowWrapMs = (1LL << 33) / 90 - 10000;
 
 /// From the first PCR at 8 s on, every stamp moves by `jumpMs`, and that PCR by `damageMs` more.
 void jump(Bytes& clip, std::int64_t jumpMs, std::int64_t damageMs = 0) {
-    const std::size_t at = pcrPacketAt(clip, kJumpAtMs);
-    shiftStamps(std::span(clip).subspan(at), jumpMs);
-    shiftPcr(std::span(clip).subspan(at), damageMs);
+    jumpAt(clip, kJumpAtMs, jumpMs, damageMs);
 }
 
 /// From the packet `afterMs` after the last PCR before 8 s on, every stamp moves by `jumpMs`.

@@ -130,29 +130,13 @@ TEST(TimeBase, AJumpPlaysEveryPictureAndAllTheSoundInTurnWhateverComesWithIt) {
     constexpr std::int64_t kHour = 3600000;
     const Spoiling spoilings[] = {
         {"a jump whose first PCR is 3 s short", "",
-         [](Bytes& s) {
-             const std::size_t at = pcrPacketAt(s, 5000);
-             shiftStamps(std::span(s).subspan(at), kHour);
-             shiftPcr(std::span(s).subspan(at), -3000);
-         }},
+         [](Bytes& s) { jumpAt(s, 5000, kHour, -3000); }},
         {"a jump whose first PCR is 3 s short, PCRs 2.5 s apart", "-pcr_period 2500",
-         [](Bytes& s) {
-             const std::size_t at = pcrPacketAt(s, 5000);
-             shiftStamps(std::span(s).subspan(at), kHour);
-             shiftPcr(std::span(s).subspan(at), -3000);
-         }},
+         [](Bytes& s) { jumpAt(s, 5000, kHour, -3000); }},
         {"a jump back whose first PCR is 1 s short", "",
-         [](Bytes& s) {
-             const std::size_t at = pcrPacketAt(s, 5000);
-             shiftStamps(std::span(s).subspan(at), -5000);
-             shiftPcr(std::span(s).subspan(at), -1000);
-         }},
+         [](Bytes& s) { jumpAt(s, 5000, -5000, -1000); }},
         {"a jump whose first PCR is 3 s long, PCRs 2.5 s apart", "-pcr_period 2500",
-         [](Bytes& s) {
-             const std::size_t at = pcrPacketAt(s, 5000);
-             shiftStamps(std::span(s).subspan(at), kHour);
-             shiftPcr(std::span(s).subspan(at), 3000);
-         }},
+         [](Bytes& s) { jumpAt(s, 5000, kHour, 3000); }},
         {"a jump back 1.5 s after a PCR, PCRs 2.5 s apart", "-pcr_period 2500",
          [](Bytes& s) {
              shiftStamps(std::span(s).subspan(packetAfterPcr(s, pcrPacketAt(s, 2500), 1500)),
@@ -165,12 +149,12 @@ TEST(TimeBase, AJumpPlaysEveryPictureAndAllTheSoundInTurnWhateverComesWithIt) {
         {"no PCR", "", [](Bytes& s) { clearPcrPid(s); }},
         {"no PCR, and a jump", "",
          [](Bytes& s) {
-             shiftStamps(std::span(s).subspan(pcrPacketAt(s, 5000)), kHour);
+             jumpAt(s, 5000, kHour);
              clearPcrPid(s);
          }},
         {"no PCR, and a jump back", "",
          [](Bytes& s) {
-             shiftStamps(std::span(s).subspan(pcrPacketAt(s, 5000)), -5000);
+             jumpAt(s, 5000, -5000);
              clearPcrPid(s);
          }},
         {"time stamps that jump back while the PCRs run on", "",

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "support/stream_builder.h"
+
 namespace ombrix::test {
 namespace {
 
@@ -111,6 +113,13 @@ std::size_t firstPmtPacket(ByteView stream) {
         if (found == stream.size() && std::ranges::count(pmts, packet.pid()) > 0) found = at;
     });
     return found;
+}
+
+void jumpAt(std::span<std::uint8_t> stream, std::int64_t atMs, std::int64_t jumpMs,
+            std::int64_t firstPcrOffMs) {
+    const std::size_t at = pcrPacketAt(stream, atMs);
+    shiftStamps(stream.subspan(at), jumpMs);
+    shiftPcr(stream.subspan(at), firstPcrOffMs);
 }
 
 void removeTables(Bytes& stream, std::size_t end) {

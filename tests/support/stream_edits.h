@@ -24,6 +24,11 @@ std::size_t lastPcrPacketBefore(ByteView stream, std::size_t end);
 /// Where the first packet of a PMT that the stream's PAT names begins; the stream's end if none.
 std::size_t firstPmtPacket(ByteView stream);
 
+/// From the first PCR `atMs` after the stream's first on, every PCR, PTS and DTS moves by `jumpMs`,
+/// and that PCR by `firstPcrOffMs` more: a jump, whose first PCR may be damaged too.
+void jumpAt(std::span<std::uint8_t> stream, std::int64_t atMs, std::int64_t jumpMs,
+            std::int64_t firstPcrOffMs = 0);
+
 /// Removes the packets of the PAT, and of the PMTs that it names, which begin before `end`.
 void removeTables(Bytes& stream, std::size_t end);
 
