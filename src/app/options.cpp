@@ -178,7 +178,7 @@ const CommandOption* commandOptionOf(std::string_view argument) {
 /// after one. They change nothing, but a mistyped option would otherwise go unnoticed. An option
 /// that it left is one given again, by any of its forms, since each is asked for once.
 void reportArgumentsLeft(const OptionParser& line) {
-    const auto arguments = line.argument_entries();
+    const auto arguments = line.argumentEntries();
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const auto& [argument, taken] = arguments[i];
         if (taken) continue;

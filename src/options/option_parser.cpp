@@ -144,8 +144,8 @@ int OptionParser::value_after_option(int fallback, Forms forms) {
     return readInteger(value_after_option("", forms)).value_or(fallback);
 }
 
-std::vector<OptionParser::argument_entry> OptionParser::argument_entries() const {
-    std::vector<argument_entry> entries;
+std::vector<OptionParser::ArgumentEntry> OptionParser::argumentEntries() const {
+    std::vector<ArgumentEntry> entries;
     for (std::size_t i = 1; i < arguments.size(); ++i) entries.push_back({arguments[i], taken[i]});
     return entries;
 }

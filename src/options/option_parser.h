@@ -66,7 +66,7 @@ public:
     std::string value_after_option(std::string_view fallback, Forms forms);
     int value_after_option(int fallback, Forms forms);
 
-    struct argument_entry {
+    struct ArgumentEntry {
         std::string text;
         /// Whether a search has found it or `next_argument` has given it.
         bool taken;
@@ -74,7 +74,7 @@ public:
 
     /// The arguments after the first as the searches see them: without the empty ones, with the
     /// expressions replaced and the section in front. For the caller to report what it left.
-    std::vector<argument_entry> argument_entries() const;
+    std::vector<ArgumentEntry> argumentEntries() const;
 
 private:
     using Texts = std::vector<std::string>;
