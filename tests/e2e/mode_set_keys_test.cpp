@@ -77,15 +77,19 @@ protected:
         return SDL_GetWMInfo(&info) > 0 ? info.info.x11.display : nullptr;
     }
 
-    /// Presses of `key` that SDL hands on, once the display server has sent what it has.
-    int pressesOf(SDLKey key) const {
+    /// The presses that SDL hands on, once the display server has sent what it has.
+    static std::vector<SDL_Event> pressesQueued() {
         if (Display* display = sdlDisplay()) XSync(display, False);  // a round trip
         SDL_PumpEvents();
         SDL_Event events[128];
         const int found = SDL_PeepEvents(events, std::size(events), SDL_GETEVENT, SDL_KEYDOWNMASK);
+        return {events, events + std::max(found, 0)};
+    }
+
+    /// Those of `key`.
+    static int pressesOf(SDLKey key) {
         return static_cast<int>(std::ranges::count_if(
-            std::span(events, std::max(found, 0)),
-            [&](const SDL_Event& event) { return event.key.keysym.sym == key; }));
+            pressesQueued(), [&](const SDL_Event& event) { return event.key.keysym.sym == key; }));
     }
 
     Desktop desktop;
@@ -204,11 +208,7 @@ TEST_F(KeysAcrossAModeSet, EveryKeyThatSdlNamesIsNamedSoInTheTable) {
             keys += " " + key + " " + key;
         }
         desktop.run("xdotool key --delay 0" + keys);
-        XSync(display, False);  // a round trip
-        SDL_PumpEvents();
-        SDL_Event events[128];
-        const int found = SDL_PeepEvents(events, std::size(events), SDL_GETEVENT, SDL_KEYDOWNMASK);
-        for (const SDL_Event& press : std::span(events, std::max(found, 0))) {
+        for (const SDL_Event& press : pressesQueued()) {
             const SDL_keysym& key = press.key.keysym;
             if (key.sym == SDLK_UNKNOWN) continue;
             ++named;
