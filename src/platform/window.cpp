@@ -144,6 +144,13 @@ bool saysUp(std::span<const KeySym> held, SDLKey key) {
     return named;
 }
 
+/// Whether one of the names that SDL's `key` has in X is held.
+bool saysDown(std::span<const KeySym> held, SDLKey key) {
+    return std::ranges::any_of(keyNames(), [&](const KeyName& name) {
+        return name.sdl == key && std::ranges::find(held, name.x) != held.end();
+    });
+}
+
 }  // namespace
 
 void prepareVideoDriver() {
@@ -310,6 +317,11 @@ void HeldKeyCheck::check() {
 
 KeysAcrossModeSet::KeysAcrossModeSet() {
     if (!SDL_GetVideoSurface()) return;
+    // A key down now was pressed before the remaking. Had it been pressed for this window, its
+    // press is SDL's once the events sent until now are; else it was another window's, even if
+    // the focus comes back with it only while the window is remade. Read first, so that no press
+    // falls between the two.
+    if (Display* display = sdlDisplay()) keyboardBefore = namesHeld(display);
     // A key pressed for another window comes back to this one as held, as the focus does. That
     // happens before the mode set, and so does not look as if the mode set had marked it.
     takeSentEvents();
@@ -347,7 +359,7 @@ void KeysAcrossModeSet::modeSet() {
     takeSentEvents();
     const std::vector<bool> pressed = pressesQueued();
     for (const int key : marked) {
-        if (pressed[key]) continue;
+        if (pressed[key] || saysDown(keyboardBefore, static_cast<SDLKey>(key))) continue;
         SDL_Event press{};
         press.key = {
             SDL_KEYDOWN, 0, SDL_PRESSED, {0, static_cast<SDLKey>(key), SDL_GetModState(), 0}};

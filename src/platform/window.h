@@ -96,16 +96,18 @@ private:
 /// that the mode marked held, unless SDL has their press queued already, so that their presses
 /// come through, and makes the press of a key whose own went to another window meanwhile. A key
 /// already down for another window as the remaking begins, such as the letter that chose a menu's
-/// item, stays that window's. Lock keys are left as SDL has them, since their state is the lock's,
-/// and so is the first window: a key held as the player starts was pressed for another program.
-/// Only while the window is not drawn into: it looks at the events.
+/// item, stays that window's, whether the focus comes back before the remaking or during it. Lock
+/// keys are left as SDL has them, since their state is the lock's, and so is the first window: a
+/// key held as the player starts was pressed for another program. Only while the window is not
+/// drawn into: it looks at the events.
 class KeysAcrossModeSet {
 public:
     KeysAcrossModeSet();
     void modeSet();
 
 private:
-    std::vector<Uint8> before;  // by SDL key symbol; empty before the first window
+    std::vector<Uint8> before;                  // by SDL key symbol; empty before the first window
+    std::vector<unsigned long> keyboardBefore;  // X's names (KeySyms) of the keys down then
 };
 
 /// Keeps the screen saver off while it lives. The display server ends that by itself when the

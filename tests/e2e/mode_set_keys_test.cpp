@@ -98,14 +98,21 @@ protected:
 };
 
 // A viewer chooses a menu's item by its letter, and the window is remade while the letter is
-// still down: the letter was the menu's, whatever the keyboard shows as the window comes back.
+// still down: the letter was the menu's, whatever the keyboard shows as the window comes back,
+// and whether the focus comes back before the remaking or while it goes on.
 TEST_F(KeysAcrossAModeSet, AKeyPressedForAnotherWindowBeforehandIsNotTheWindowsToo) {
-    ASSERT_TRUE(focus(otherWindow));
-    desktop.run("xdotool keydown f");
-    ASSERT_TRUE(focus(sdlWindow()));
-    remake();
-    desktop.run("xdotool keyup f");
-    EXPECT_EQ(pressesOf(SDLK_f), 0);
+    for (const bool focusBackFirst : {true, false}) {
+        SCOPED_TRACE(focusBackFirst ? "focus back before the remaking" : "focus back during it");
+        ASSERT_TRUE(focus(otherWindow));
+        desktop.run("xdotool keydown f");
+        const auto focusBack = [&] { ASSERT_TRUE(focus(sdlWindow())); };
+        if (focusBackFirst) focusBack();
+        remake([&] {
+            if (!focusBackFirst) focusBack();
+        });
+        desktop.run("xdotool keyup f");
+        EXPECT_EQ(pressesOf(SDLK_f), 0);
+    }
 }
 
 // While the window is remade the window manager gives the focus elsewhere for a moment, and a

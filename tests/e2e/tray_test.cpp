@@ -70,7 +70,9 @@ TEST_F(Tray, ReachesTheWindowTheDialogsAndTheAboutBox) {
     chooseInTray("Home Down Down Down Down Return");
     chooseInTray("s");
     EXPECT_TRUE(captionHas(" [Channel Surfing]"));
-    chooseInTray("f");
+    // Held as long as a viewer holds a key, so that the window is remade with the letter down.
+    openTrayMenu();
+    desktop.run("xdotool keydown f sleep 0.3 keyup f");
     EXPECT_TRUE(windowSizeIs(1280, 1024));
     const std::string settings = quitAndReadSettings();
     EXPECT_THAT(settings, HasSubstr("ppenabled=1"));
