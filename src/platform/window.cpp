@@ -132,23 +132,19 @@ std::vector<KeySym> namesHeld(Display* display) {
     return names;
 }
 
-/// Whether none of the names that SDL's `key` has in X is held. A key that X has no name for is
-/// not known to be up.
-bool saysUp(std::span<const KeySym> held, SDLKey key) {
-    bool named = false;
-    for (const auto& [sdl, x] : keyNames()) {
-        if (sdl != key) continue;
-        if (std::ranges::find(held, x) != held.end()) return false;
-        named = true;
-    }
-    return named;
-}
-
 /// Whether one of the names that SDL's `key` has in X is held.
 bool saysDown(std::span<const KeySym> held, SDLKey key) {
     return std::ranges::any_of(keyNames(), [&](const KeyName& name) {
         return name.sdl == key && std::ranges::find(held, name.x) != held.end();
     });
+}
+
+/// Whether none of the names that SDL's `key` has in X is held. A key that X has no name for is
+/// not known to be up.
+bool saysUp(std::span<const KeySym> held, SDLKey key) {
+    const bool named =
+        std::ranges::any_of(keyNames(), [&](const KeyName& name) { return name.sdl == key; });
+    return named && !saysDown(held, key);
 }
 
 }  // namespace
